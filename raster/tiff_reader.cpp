@@ -1,0 +1,851 @@
+// The TIFF reader: the first image of a TIFF file, or of the TIFF preview of
+// an EPS file, into the working bitmap (bilevel) or the sample store (gray,
+// palette, RGB, CMYK). Strips and tiles; compressions none, 32771, PackBits,
+// CCITT modified Huffman and LZW (with horizontal differencing).
+#include <cstring>
+
+#include "engine/conversion.h"
+#include "engine/sample_store.h"
+#include "platform/platform.h"
+#include "raster/open_image.h"
+#include "raster/readers.h"
+#include "shell/records.h"
+
+namespace {
+
+constexpr int kStrGetRational = 2;
+constexpr int kStrGetLong = 3;
+constexpr int kStrBadCode = 4;
+constexpr int kStrBadStroke = 5;
+constexpr int kStrUnimplemented = 6;
+constexpr int kStrNotMMII = 7;
+constexpr int kStrIncomplete = 8;
+constexpr int kStrMemory = 11;
+
+constexpr int kTypeByte = 1, kTypeShort = 3, kTypeLong = 4, kTypeRational = 5;
+
+// The reader's state for one image; reset at the start of each read.
+struct TiffState {
+  uint32_t baseOffset;
+  int32_t compression;
+  int32_t predictor;
+  int32_t planarConfig;
+  int32_t rowsPerStrip;
+  int32_t imageRows;
+  int32_t width;  // the source width (the store may halve the record's)
+  int32_t stripOffsetsType;
+  uint32_t stripOffsetsCount, stripOffsetsPos;
+  int32_t stripCountsType;
+  uint32_t stripCountsCount, stripCountsPos;
+  int32_t tileWidth, tileLength;
+  int32_t colorMapCount;
+  uint32_t colorMapPos;
+  int32_t extraSamples, extraSampleType;
+  int32_t allSamples;  // samples per pixel as stored, extra samples included
+  int32_t samples;     // samples per pixel kept (extra samples dropped, before palette expansion)
+  int32_t bits;
+  int32_t sourceRowBytes;  // bytes of one decoded row (a tile row when tiled)
+  int32_t rowPixels;       // pixels of one decoded row
+  bool palette;
+  uint8_t table[768];
+};
+
+TiffState T;
+
+// Buffers of one read, all freed on every exit.
+uint8_t* gRowBuf = nullptr;     // one decoded row
+uint8_t* gSamples = nullptr;    // unpacked samples of one row
+uint8_t* gStripBuf = nullptr;   // a whole LZW strip
+int32_t gStripBufSize = 0;
+
+bool Swap() { return gImage->swapBytes != 0; }
+
+uint32_t Get16(const uint8_t* p) {
+  return Swap() ? static_cast<uint32_t>(p[0] << 8 | p[1]) : static_cast<uint32_t>(p[0] | p[1] << 8);
+}
+uint32_t Get32(const uint8_t* p) {
+  return Swap() ? (static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+                   static_cast<uint32_t>(p[2]) << 8 | p[3])
+                : (static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
+                   static_cast<uint32_t>(p[1]) << 8 | p[0]);
+}
+
+int TypeSize(int type) {
+  switch (type) {
+    case kTypeByte: return 1;
+    case kTypeShort: return 2;
+    case kTypeLong: return 4;
+    case kTypeRational: return 8;
+    default: return 0;
+  }
+}
+
+bool SeekTo(uint32_t pos) {
+  if (pos > 0x7FFFFFFFu) return false;
+  return FileSeek(gImage->fileHandle, static_cast<int32_t>(pos), kSeekSet) == static_cast<int32_t>(pos);
+}
+
+bool ReadAt(uint32_t pos, uint8_t* dst, int32_t n) {
+  return SeekTo(pos) && FileRead(gImage->fileHandle, dst, n) == n;
+}
+
+// Where the values of an entry live: in its own value field when they fit
+// in four bytes, else at the offset it holds.
+uint32_t ValuePos(const uint8_t* entry, uint32_t entryPos) {
+  int type = static_cast<int>(Get16(entry + 2));
+  uint32_t count = Get32(entry + 4);
+  uint64_t bytes = static_cast<uint64_t>(TypeSize(type)) * count;
+  if (bytes <= 4) return entryPos + 8;
+  return T.baseOffset + Get32(entry + 8);
+}
+
+// A scalar tag value taken by field type.
+uint32_t ScalarValue(const uint8_t* entry) {
+  switch (Get16(entry + 2)) {
+    case kTypeByte: return entry[8];
+    case kTypeShort: return Get16(entry + 8);
+    case kTypeLong: return Get32(entry + 8);
+    default:
+      ReportReadError(kStrGetLong);
+      return 0;
+  }
+}
+
+// Value `index` of an array of BYTE, SHORT or LONG at pos; 0 when unreadable.
+uint32_t ArrayValue(int type, uint32_t pos, uint32_t index) {
+  uint8_t v[4] = {0, 0, 0, 0};
+  int size = TypeSize(type);
+  if (size == 0 || size > 4) return 0;
+  if (!ReadAt(pos + index * static_cast<uint32_t>(size), v, size)) return 0;
+  if (size == 1) return v[0];
+  return size == 2 ? Get16(v) : Get32(v);
+}
+
+// The first value of a SHORT/LONG array entry (inline or at its offset).
+uint32_t FirstValue(const uint8_t* entry, uint32_t entryPos) {
+  if (Get32(entry + 4) <= 1) return ScalarValue(entry);
+  int type = static_cast<int>(Get16(entry + 2));
+  if (type != kTypeByte && type != kTypeShort && type != kTypeLong) return ScalarValue(entry);
+  int32_t back = FileTell(gImage->fileHandle);
+  uint32_t v = ArrayValue(type, ValuePos(entry, entryPos), 0);
+  FileSeek(gImage->fileHandle, back, kSeekSet);
+  return v;
+}
+
+double RationalValue(const uint8_t* entry) {
+  if (Get16(entry + 2) != kTypeRational) ReportReadError(kStrGetRational);
+  int32_t back = FileTell(gImage->fileHandle);
+  uint8_t v[8];
+  double result = 0;
+  if (ReadAt(T.baseOffset + Get32(entry + 8), v, 8)) {
+    uint32_t num = Get32(v), den = Get32(v + 4);
+    if (den != 0) result = static_cast<double>(num) / den;
+  }
+  FileSeek(gImage->fileHandle, back, kSeekSet);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Strip input: the bytes of one strip, read in blocks.
+struct StripInput {
+  uint8_t buf[4096];
+  int32_t pos = 0, len = 0;
+  uint32_t remaining = 0;
+  bool truncated = false;  // the file ended before the strip's byte count
+
+  void Start(uint32_t byteCount) {
+    pos = len = 0;
+    remaining = byteCount;
+    truncated = false;
+  }
+  int Next() {
+    if (pos >= len) {
+      if (remaining == 0) return -1;
+      int32_t want = remaining < sizeof buf ? static_cast<int32_t>(remaining) : static_cast<int32_t>(sizeof buf);
+      int32_t n = FileRead(gImage->fileHandle, buf, want);
+      if (n < want) {
+        truncated = true;
+        remaining = 0;
+      } else {
+        remaining -= static_cast<uint32_t>(n);
+      }
+      if (n <= 0) return -1;
+      pos = 0;
+      len = n;
+    }
+    return buf[pos++];
+  }
+};
+
+StripInput gIn;
+
+// PackBits from the strip into one row. False when the data ends first.
+bool UnpackBitsRow(uint8_t* dst, int32_t count) {
+  int32_t done = 0;
+  while (done < count) {
+    int n = gIn.Next();
+    if (n < 0) return false;
+    int8_t c = static_cast<int8_t>(n);
+    if (c >= 0) {
+      for (int i = 0; i <= c; ++i) {
+        int b = gIn.Next();
+        if (b < 0) return false;
+        if (done < count) dst[done++] = static_cast<uint8_t>(b);
+      }
+    } else if (c != -128) {
+      int b = gIn.Next();
+      if (b < 0) return false;
+      for (int i = 0; i < 1 - c && done < count; ++i) dst[done++] = static_cast<uint8_t>(b);
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// CCITT modified Huffman (T.4 one-dimensional), rows byte-aligned.
+struct Code {
+  const char* bits;
+  int16_t run;
+};
+
+const Code kWhiteCodes[] = {
+    {"00110101", 0},   {"000111", 1},     {"0111", 2},       {"1000", 3},       {"1011", 4},
+    {"1100", 5},       {"1110", 6},       {"1111", 7},       {"10011", 8},      {"10100", 9},
+    {"00111", 10},     {"01000", 11},     {"001000", 12},    {"000011", 13},    {"110100", 14},
+    {"110101", 15},    {"101010", 16},    {"101011", 17},    {"0100111", 18},   {"0001100", 19},
+    {"0001000", 20},   {"0010111", 21},   {"0000011", 22},   {"0000100", 23},   {"0101000", 24},
+    {"0101011", 25},   {"0010011", 26},   {"0100100", 27},   {"0011000", 28},   {"00000010", 29},
+    {"00000011", 30},  {"00011010", 31},  {"00011011", 32},  {"00010010", 33},  {"00010011", 34},
+    {"00010100", 35},  {"00010101", 36},  {"00010110", 37},  {"00010111", 38},  {"00101000", 39},
+    {"00101001", 40},  {"00101010", 41},  {"00101011", 42},  {"00101100", 43},  {"00101101", 44},
+    {"00000100", 45},  {"00000101", 46},  {"00001010", 47},  {"00001011", 48},  {"01010010", 49},
+    {"01010011", 50},  {"01010100", 51},  {"01010101", 52},  {"00100100", 53},  {"00100101", 54},
+    {"01011000", 55},  {"01011001", 56},  {"01011010", 57},  {"01011011", 58},  {"01001010", 59},
+    {"01001011", 60},  {"00110010", 61},  {"00110011", 62},  {"00110100", 63},  {"11011", 64},
+    {"10010", 128},    {"010111", 192},   {"0110111", 256},  {"00110110", 320}, {"00110111", 384},
+    {"01100100", 448}, {"01100101", 512}, {"01101000", 576}, {"01100111", 640}, {"011001100", 704},
+    {"011001101", 768},  {"011010010", 832},  {"011010011", 896},  {"011010100", 960},
+    {"011010101", 1024}, {"011010110", 1088}, {"011010111", 1152}, {"011011000", 1216},
+    {"011011001", 1280}, {"011011010", 1344}, {"011011011", 1408}, {"010011000", 1472},
+    {"010011001", 1536}, {"010011010", 1600}, {"011000", 1664},    {"010011011", 1728},
+};
+
+const Code kBlackCodes[] = {
+    {"0000110111", 0},    {"010", 1},           {"11", 2},            {"10", 3},
+    {"011", 4},           {"0011", 5},          {"0010", 6},          {"00011", 7},
+    {"000101", 8},        {"000100", 9},        {"0000100", 10},      {"0000101", 11},
+    {"0000111", 12},      {"00000100", 13},     {"00000111", 14},     {"000011000", 15},
+    {"0000010111", 16},   {"0000011000", 17},   {"0000001000", 18},   {"00001100111", 19},
+    {"00001101000", 20},  {"00001101100", 21},  {"00000110111", 22},  {"00000101000", 23},
+    {"00000010111", 24},  {"00000011000", 25},  {"000011001010", 26}, {"000011001011", 27},
+    {"000011001100", 28}, {"000011001101", 29}, {"000001101000", 30}, {"000001101001", 31},
+    {"000001101010", 32}, {"000001101011", 33}, {"000011010010", 34}, {"000011010011", 35},
+    {"000011010100", 36}, {"000011010101", 37}, {"000011010110", 38}, {"000011010111", 39},
+    {"000001101100", 40}, {"000001101101", 41}, {"000011011010", 42}, {"000011011011", 43},
+    {"000001010100", 44}, {"000001010101", 45}, {"000001010110", 46}, {"000001010111", 47},
+    {"000001100100", 48}, {"000001100101", 49}, {"000001010010", 50}, {"000001010011", 51},
+    {"000000100100", 52}, {"000000110111", 53}, {"000000111000", 54}, {"000000100111", 55},
+    {"000000101000", 56}, {"000001011000", 57}, {"000001011001", 58}, {"000000101011", 59},
+    {"000000101100", 60}, {"000001011010", 61}, {"000001100110", 62}, {"000001100111", 63},
+    {"0000001111", 64},     {"000011001000", 128},  {"000011001001", 192},  {"000001011011", 256},
+    {"000000110011", 320},  {"000000110100", 384},  {"000000110101", 448},  {"0000001101100", 512},
+    {"0000001101101", 576}, {"0000001001010", 640}, {"0000001001011", 704}, {"0000001001100", 768},
+    {"0000001001101", 832}, {"0000001110010", 896}, {"0000001110011", 960}, {"0000001110100", 1024},
+    {"0000001110101", 1088}, {"0000001110110", 1152}, {"0000001110111", 1216},
+    {"0000001010010", 1280}, {"0000001010011", 1344}, {"0000001010100", 1408},
+    {"0000001010101", 1472}, {"0000001011010", 1536}, {"0000001011011", 1600},
+    {"0000001100100", 1664}, {"0000001100101", 1728},
+};
+
+// Make-up codes for long runs, the same for both colours.
+const Code kExtendedCodes[] = {
+    {"00000001000", 1792},  {"00000001100", 1856},  {"00000001101", 1920},  {"000000010010", 1984},
+    {"000000010011", 2048}, {"000000010100", 2112}, {"000000010101", 2176}, {"000000010110", 2240},
+    {"000000010111", 2304}, {"000000011100", 2368}, {"000000011101", 2432}, {"000000011110", 2496},
+    {"000000011111", 2560},
+};
+
+constexpr int kMaxCodeBits = 13;
+// Per colour: run of the code with `len` bits and value v at [(1 << len) + v],
+// -1 when no such code.
+int16_t gCodeTable[2][1 << (kMaxCodeBits + 1)];
+bool gCodeTableBuilt = false;
+
+void AddCodes(int color, const Code* codes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    int len = static_cast<int>(strlen(codes[i].bits));
+    int v = 0;
+    for (int k = 0; k < len; ++k) v = v * 2 + (codes[i].bits[k] - '0');
+    gCodeTable[color][(1 << len) + v] = codes[i].run;
+  }
+}
+
+void BuildCodeTables() {
+  if (gCodeTableBuilt) return;
+  for (auto& t : gCodeTable)
+    for (auto& e : t) e = -1;
+  for (int c = 0; c < 2; ++c) AddCodes(c, kExtendedCodes, sizeof kExtendedCodes / sizeof kExtendedCodes[0]);
+  AddCodes(0, kWhiteCodes, sizeof kWhiteCodes / sizeof kWhiteCodes[0]);
+  AddCodes(1, kBlackCodes, sizeof kBlackCodes / sizeof kBlackCodes[0]);
+  gCodeTableBuilt = true;
+}
+
+void SetBits(uint8_t* row, int32_t from, int32_t to) {
+  for (int32_t x = from; x < to; ++x) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+}
+
+// Decodes one row of `width` pixels into `row` (cleared first; 1 = black).
+// 0 on success, else the message number.
+int DecodeHuffmanRow(uint8_t* row, int32_t width, int32_t rowBytes) {
+  memset(row, 0, rowBytes);
+  int32_t pos = 0;
+  int color = 0;  // white first
+  int byte = 0, bitsLeft = 0;
+  for (;;) {
+    int code = 0, len = 0, run = -1;
+    while (len < kMaxCodeBits) {
+      if (bitsLeft == 0) {
+        byte = gIn.Next();
+        if (byte < 0) return kStrIncomplete;
+        bitsLeft = 8;
+      }
+      code = code * 2 + ((byte >> --bitsLeft) & 1);
+      ++len;
+      run = gCodeTable[color][(1 << len) + code];
+      if (run >= 0) break;
+    }
+    if (run < 0) return kStrBadCode;
+    if (pos + run > width) return kStrBadStroke;
+    if (color) SetBits(row, pos, pos + run);
+    pos += run;
+    if (run < 64) {
+      if (pos >= width) break;
+      color ^= 1;
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// LZW (codes most significant bit first, early width change).
+struct LzwEntry {
+  int16_t prefix;
+  uint8_t suffix;
+  uint8_t first;
+  int32_t length;
+};
+LzwEntry* gLzw = nullptr;
+
+// Decodes the strip into gStripBuf; returns the bytes produced, or -1 for a
+// corrupt code stream.
+int32_t DecodeLzwStrip() {
+  int32_t out = 0;
+  int32_t nextCode = 258, width = 9;
+  int32_t prev = -1;
+  uint32_t bitBuf = 0;
+  int bitCount = 0;
+  for (int i = 0; i < 256; ++i) gLzw[i] = {-1, static_cast<uint8_t>(i), static_cast<uint8_t>(i), 1};
+  while (out < gStripBufSize) {
+    while (bitCount < width) {
+      int b = gIn.Next();
+      if (b < 0) return out;  // the data ended without an end code
+      bitBuf = (bitBuf << 8) | static_cast<uint32_t>(b);
+      bitCount += 8;
+    }
+    int32_t code = static_cast<int32_t>((bitBuf >> (bitCount - width)) & ((1u << width) - 1));
+    bitCount -= width;
+    if (code == 257) break;
+    if (code == 256) {
+      nextCode = 258;
+      width = 9;
+      prev = -1;
+      continue;
+    }
+    if (code > nextCode || (prev < 0 && code >= 256) || (code >= 258 && code == nextCode && prev < 0)) return -1;
+    int32_t entry = code;
+    uint8_t firstByte;
+    int32_t length;
+    if (code < nextCode) {
+      firstByte = gLzw[code].first;
+      length = gLzw[code].length;
+    } else {  // the code being defined: previous string plus its own first byte
+      firstByte = gLzw[prev].first;
+      length = gLzw[prev].length + 1;
+    }
+    // Write the string backwards from its end, cut at the buffer's end.
+    int32_t end = out + length;
+    int32_t k = end - 1;
+    if (code == nextCode) {
+      if (k < gStripBufSize) gStripBuf[k] = firstByte;
+      --k;
+      entry = prev;
+    }
+    for (; entry >= 0 && k >= out; --k) {
+      if (k < gStripBufSize) gStripBuf[k] = gLzw[entry].suffix;
+      entry = gLzw[entry].prefix;
+    }
+    if (prev >= 0 && nextCode < 4096) {
+      gLzw[nextCode] = {static_cast<int16_t>(prev), firstByte, gLzw[prev].first, gLzw[prev].length + 1};
+      ++nextCode;
+      if (nextCode == 511) width = 10;
+      else if (nextCode == 1023) width = 11;
+      else if (nextCode == 2047) width = 12;
+    }
+    prev = code;
+    out = end < gStripBufSize ? end : gStripBufSize;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Sample intake.
+
+// Unpacks `count` samples of T.bits bits from `src` into bytes (left-aligned;
+// the high byte of 16-bit samples).
+void UnpackSamples(const uint8_t* src, uint8_t* dst, int32_t count) {
+  switch (T.bits) {
+    case 8:
+      memcpy(dst, src, count);
+      break;
+    case 16:
+      for (int32_t i = 0; i < count; ++i) dst[i] = src[2 * i + (Swap() ? 0 : 1)];
+      break;
+    default: {
+      int b = T.bits;
+      int32_t bit = 0;
+      for (int32_t i = 0; i < count; ++i, bit += b) {
+        uint32_t v = 0;
+        for (int k = 0; k < b; ++k) v = v * 2 + ((src[(bit + k) >> 3] >> (7 - ((bit + k) & 7))) & 1);
+        dst[i] = static_cast<uint8_t>(v << (8 - b));
+      }
+    }
+  }
+}
+
+// Turns one decoded row of `pixels` pixels into store bytes in `dst`:
+// unpacked, extra samples dropped, palette indexes expanded. `dst` holds
+// pixels x the result's samples per pixel, which is returned.
+int SamplesOfRow(const uint8_t* raw, int32_t pixels, bool planar, uint8_t* dst) {
+  int in = planar ? 1 : T.allSamples;
+  int keep = planar ? 1 : T.samples;
+  if (keep == in) {
+    UnpackSamples(raw, dst, pixels * in);
+  } else {
+    uint8_t one;
+    for (int32_t x = 0; x < pixels; ++x)
+      for (int s = 0; s < keep; ++s) {
+        int32_t index = x * in + s;
+        if (T.bits == 8) {
+          one = raw[index];
+        } else if (T.bits == 16) {
+          one = raw[2 * index + (Swap() ? 0 : 1)];
+        } else {
+          int32_t bit = index * T.bits;
+          uint32_t v = 0;
+          for (int k = 0; k < T.bits; ++k) v = v * 2 + ((raw[(bit + k) >> 3] >> (7 - ((bit + k) & 7))) & 1);
+          one = static_cast<uint8_t>(v << (8 - T.bits));
+        }
+        dst[x * keep + s] = one;
+      }
+  }
+  if (!T.palette) return keep;
+  for (int32_t x = pixels - 1; x >= 0; --x) {  // backwards, in place
+    uint8_t i = dst[x];
+    dst[3 * x] = T.table[i];
+    dst[3 * x + 1] = T.table[256 + i];
+    dst[3 * x + 2] = T.table[512 + i];
+  }
+  return 3;
+}
+
+void UndoPredictor(uint8_t* row, int32_t pixels, int channels) {
+  if (T.bits == 8) {
+    for (int32_t i = channels; i < pixels * channels; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - channels]);
+  } else if (T.bits == 16) {
+    for (int32_t i = channels; i < pixels * channels; ++i) {
+      uint8_t* p = row + 2 * i;
+      uint8_t* q = row + 2 * (i - channels);
+      uint32_t v = (Get16(p) + Get16(q)) & 0xFFFF;
+      if (Swap()) {
+        p[0] = static_cast<uint8_t>(v >> 8);
+        p[1] = static_cast<uint8_t>(v);
+      } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+      }
+    }
+  }
+}
+
+// Rows of an uncompressed gray or color image left in its file: strip table
+// lookup, then the same unpacking as the strips.
+bool FileRowReader(int16_t y, uint8_t* row) {
+  if (y < 0 || y >= T.imageRows) return false;
+  uint32_t strip = static_cast<uint32_t>(y / T.rowsPerStrip);
+  if (strip >= T.stripOffsetsCount) return false;
+  uint32_t offset = ArrayValue(T.stripOffsetsType, T.stripOffsetsPos, strip);
+  uint32_t pos = T.baseOffset + offset + static_cast<uint32_t>(y % T.rowsPerStrip) * T.sourceRowBytes;
+  if (!ReadAt(pos, storeSourceRow, T.sourceRowBytes)) return false;
+  SamplesOfRow(storeSourceRow, T.width, false, row);
+  return true;
+}
+
+void FreeBuffers() {
+  MemFreePtr(gRowBuf);
+  gRowBuf = nullptr;
+  MemFreePtr(gStripBuf);
+  gStripBuf = nullptr;
+  MemFreePtr(gLzw);
+  gLzw = nullptr;
+  MemFreePtr(gSamples);
+  gSamples = nullptr;
+}
+
+bool ReadHeader() {
+  uint8_t h[8];
+  memcpy(h, headerBuffer, 8);
+  T.baseOffset = 0;
+  if (h[0] == 0xC5 && h[1] == 0xD0 && h[2] == 0xD3 && h[3] == 0xC6) {
+    const uint8_t* p = headerBuffer + 20;
+    T.baseOffset = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    if (!ReadAt(T.baseOffset, h, 8)) h[0] = 0;
+  }
+  if (h[0] == 'I' && h[1] == 'I') {
+    gImage->swapBytes = 0;
+  } else if (h[0] == 'M' && h[1] == 'M') {
+    gImage->swapBytes = 1;
+  } else {
+    ReportReadError(kStrNotMMII);
+    return false;
+  }
+  memcpy(headerBuffer, h, 8);
+  return true;
+}
+
+// Reads the first directory into T and the image record. 0 or a message.
+int ReadDirectory() {
+  uint32_t dirPos = T.baseOffset + Get32(headerBuffer + 4);
+  uint8_t countBytes[2];
+  if (!ReadAt(dirPos, countBytes, 2)) return kStrIncomplete;
+  uint32_t entries = Get16(countBytes);
+  int32_t rawMin = 0, rawMax = 255;
+  for (uint32_t i = 0; i < entries; ++i) {
+    uint32_t entryPos = dirPos + 2 + 12 * i;
+    uint8_t e[12];
+    if (!ReadAt(entryPos, e, 12)) return kStrIncomplete;
+    uint32_t tag = Get16(e);
+    int32_t type = static_cast<int32_t>(Get16(e + 2));
+    uint32_t count = Get32(e + 4);
+    switch (tag) {
+      case 256: T.width = static_cast<int32_t>(ScalarValue(e) & 0x7FFFFFFF); break;
+      case 257: T.imageRows = static_cast<int32_t>(ScalarValue(e) & 0x7FFFFFFF); break;
+      case 258: T.bits = static_cast<int32_t>(FirstValue(e, entryPos)); if (T.bits == 0) T.bits = 8; break;
+      case 259: T.compression = static_cast<int32_t>(ScalarValue(e)); break;
+      case 262: gImage->photometric = static_cast<int16_t>(ScalarValue(e)); break;
+      case 273:
+      case 324:
+        T.stripOffsetsType = type;
+        T.stripOffsetsCount = count;
+        T.stripOffsetsPos = ValuePos(e, entryPos);
+        break;
+      case 277: gImage->samplesPerPixel = static_cast<int16_t>(ScalarValue(e)); break;
+      case 278: {
+        uint32_t v = ScalarValue(e);
+        // 0 is not a valid strip height; it means no limit like the default.
+        T.rowsPerStrip = v == 0 || v > 30000 ? 30000 : static_cast<int32_t>(v);
+        break;
+      }
+      case 279:
+      case 325:
+        T.stripCountsType = type;
+        T.stripCountsCount = count;
+        T.stripCountsPos = ValuePos(e, entryPos);
+        break;
+      case 280: rawMin = static_cast<int32_t>(ScalarValue(e)); break;
+      case 281: rawMax = static_cast<int32_t>(ScalarValue(e)); break;
+      case 282: {
+        double v = RationalValue(e);
+        if (v >= 24 && v <= 4000) gImage->resolutionX = v;
+        break;
+      }
+      case 283: {
+        double v = RationalValue(e);
+        if (v >= 24 && v <= 4000) gImage->resolutionY = v;
+        break;
+      }
+      case 284: T.planarConfig = static_cast<int32_t>(ScalarValue(e)); break;
+      case 317: T.predictor = static_cast<int32_t>(ScalarValue(e)); break;
+      case 320:
+        T.colorMapCount = static_cast<int32_t>(count > 100000 ? 100000 : count);
+        T.colorMapPos = ValuePos(e, entryPos);
+        break;
+      case 322: T.tileWidth = static_cast<int32_t>(ScalarValue(e) & 0xFFFF); break;
+      case 323: T.tileLength = static_cast<int32_t>(ScalarValue(e) & 0xFFFF); break;
+      case 338:
+        T.extraSamples = static_cast<int32_t>(count > 16 ? 16 : count);
+        T.extraSampleType = static_cast<int32_t>(FirstValue(e, entryPos));
+        break;
+      default: break;
+    }
+  }
+  // The range is compared as the file states it (16-bit values included);
+  // a reversed range swaps polarity.
+  if (rawMax < rawMin) {
+    int32_t t = rawMin;
+    rawMin = rawMax;
+    rawMax = t;
+    if (gImage->photometric == 0 || gImage->photometric == 1) gImage->photometric ^= 1;
+  }
+  minSample = static_cast<int16_t>(rawMin);
+  maxSample = static_cast<int16_t>(rawMax);
+  return 0;
+}
+
+int BuildPalette() {
+  if (!T.colorMapPos || T.colorMapCount < 12 || T.colorMapCount > 768) return kStrIncomplete;
+  int32_t perColor = T.colorMapCount / 3;
+  uint8_t map[768 * 2];
+  if (!ReadAt(T.colorMapPos, map, T.colorMapCount * 2)) return kStrIncomplete;
+  // Each index is left-aligned to 8 bits, so table entry i holds map entry
+  // i x perColor / 256 (16 x s for a 4-bit index s).
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t* v = map + 2 * (c * perColor + i * perColor / 256);
+      T.table[c * 256 + i] = static_cast<uint8_t>(Get16(v) >> 8);
+    }
+  return 0;
+}
+
+// The strip or tile byte count k, or `fallback` without byte counts.
+uint32_t StripByteCount(uint32_t k, uint32_t fallback) {
+  if (!T.stripCountsPos || k >= T.stripCountsCount) return fallback;
+  return ArrayValue(T.stripCountsType, T.stripCountsPos, k);
+}
+
+int ReadImage() {
+  int msg = ReadDirectory();
+  if (msg) return msg;
+  if (T.width <= 0 || T.imageRows <= 0 || !T.stripOffsetsPos || !T.stripOffsetsType) return kStrIncomplete;
+  if (TypeSize(T.stripOffsetsType) == 0 || TypeSize(T.stripOffsetsType) > 4) return kStrIncomplete;
+  if (T.width > 32736 || T.imageRows > 32767) return kStrMemory;
+  gImage->width = static_cast<int16_t>(T.width);
+  gImage->height = static_cast<int16_t>(T.imageRows);
+  T.bits = T.bits ? T.bits : 1;
+  gImage->bitsPerSample = static_cast<int16_t>(T.bits);
+
+  T.allSamples = gImage->samplesPerPixel;
+  T.samples = T.allSamples - T.extraSamples;
+  bool tiled = T.tileWidth != 0;
+  bool planar = T.planarConfig == 2 && T.allSamples > 1;
+  // Depths and sample layouts the unpacking understands; anything else is
+  // refused instead of being read as noise.
+  bool depthOk = T.bits == 1 || T.bits == 2 || T.bits == 4 || T.bits == 8 || T.bits == 16;
+  bool samplesOk = T.samples == 1 || T.samples == 3 || T.samples == 4;
+  if (!depthOk || !samplesOk || T.allSamples > 16 || (T.bits == 1 && !planar && T.allSamples != 1) ||
+      (T.bits == 1 && planar && T.samples != 3))
+    return kStrUnimplemented;
+  if (tiled && (T.tileLength <= 0 || T.tileWidth <= 0)) return kStrIncomplete;
+  gImage->samplesPerPixel = static_cast<int16_t>(T.samples);
+  if (!SetRowGeometry()) return kStrMemory;
+
+  // Geometry of one decoded row: a whole tile row when tiled.
+  T.rowPixels = tiled ? T.tileWidth : T.width;
+  int32_t samplesPerRow = (planar && T.bits >= 2) || (planar && T.bits == 1) ? T.rowPixels : T.rowPixels * T.allSamples;
+  T.sourceRowBytes = static_cast<int32_t>((static_cast<int64_t>(T.bits) * samplesPerRow + 7) / 8);
+  bool gray = T.bits >= 2 || planar;
+  // Compression 32771: uncompressed rows padded to the bitmap's row length
+  // (to an even length for gray and color rows).
+  if (T.compression == 32771 && !tiled) T.sourceRowBytes = gray ? (T.sourceRowBytes + 1) & ~1 : gImage->rowBytes;
+  if (T.sourceRowBytes > 0x7FFF * 2) return kStrMemory;
+  gImage->sourceRowBytes = static_cast<int16_t>(T.sourceRowBytes > 32767 ? 32767 : T.sourceRowBytes);
+  T.rowsPerStrip = tiled ? T.tileLength : (T.rowsPerStrip < T.imageRows ? T.rowsPerStrip : T.imageRows);
+
+  if (T.compression != 1 && T.compression != 2 && T.compression != 5 && T.compression != 32771 &&
+      T.compression != 32773)
+    return kStrUnimplemented;
+
+  // A one-bit palette image is bilevel: its polarity comes from the palette.
+  T.palette = false;
+  if (gImage->photometric == 3) {
+    msg = BuildPalette();
+    if (msg) return msg;
+    if (T.bits == 1) {
+      int dark0 = T.table[0] + T.table[256] + T.table[512];
+      int dark1 = T.table[255] + T.table[511] + T.table[767];
+      gImage->photometric = dark0 < dark1 ? 1 : 0;
+    } else {
+      T.palette = true;
+      gImage->samplesPerPixel = 3;
+    }
+  }
+
+  // Strips (or tiles) per plane, and planes.
+  int32_t tilesAcross = tiled ? (T.width + T.tileWidth - 1) / T.tileWidth : 1;
+  int32_t perPlane = tiled ? tilesAcross * ((T.imageRows + T.tileLength - 1) / T.tileLength)
+                           : (T.imageRows + T.rowsPerStrip - 1) / T.rowsPerStrip;
+  int32_t planes = planar ? T.allSamples : 1;
+  if (planar && T.bits == 1) planes = static_cast<int32_t>(T.stripOffsetsCount / static_cast<uint32_t>(perPlane));
+  if (planes < 1 || static_cast<uint64_t>(perPlane) * planes > T.stripOffsetsCount) return kStrIncomplete;
+  if (planar && planes > T.allSamples) planes = T.allSamples;
+  // One-bit planes beyond red, green and blue (an alpha plane) are not read.
+  if (planar && T.bits == 1 && planes > 3) planes = 3;
+  if (T.compression == 2 && (T.bits != 1 || planar)) return kStrUnimplemented;
+
+  // Buffers.
+  int32_t rowBufBytes = T.sourceRowBytes + 8;
+  int32_t sampleBytes = T.rowPixels * (T.allSamples > 3 ? T.allSamples : 3) + 8;
+  gRowBuf = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(rowBufBytes)));
+  if (!gRowBuf) return kStrMemory;
+  if (T.compression == 5) {
+    gStripBufSize = T.sourceRowBytes * T.rowsPerStrip;
+    gStripBuf = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(gStripBufSize)));
+    gLzw = static_cast<LzwEntry*>(MemAllocPtr(4096 * sizeof(LzwEntry)));
+    if (!gStripBuf || !gLzw) return kStrMemory;
+  }
+  gSamples = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(sampleBytes)));
+  if (!gSamples) return kStrMemory;
+  if (AllocImageBits()) return -1;
+
+  // Gray and color set-up.
+  bool inFile = false;
+  if (gray) {
+    if (planar && T.bits == 1) gImage->samplesPerPixel = 3;
+    if (MakeSampleStore()) return -1;
+    if (PollUserAbort()) return -1;
+    if (!SampleStoreInMemory()) {
+      if ((T.compression != 1 && T.compression != 32771) || planar || tiled) return kStrMemory;
+      inFile = true;
+    }
+    gImage->zoomX = gImage->zoomY = 65536;
+  }
+  if (inFile) {
+    gSampleFileRowReader = FileRowReader;
+    return 0;
+  }
+
+  BuildCodeTables();
+  int32_t planeBit = planar && T.bits == 1 ? 1 << (planes - 1) : 0;
+  int32_t done = 0, total = planes * perPlane * T.rowsPerStrip;
+  uint32_t fileLength = static_cast<uint32_t>(FileLength(gImage->fileHandle));
+  for (int32_t plane = 0; plane < planes; ++plane) {
+    for (int32_t s = 0; s < perPlane; ++s) {
+      uint32_t k = static_cast<uint32_t>(plane * perPlane + s);
+      uint32_t offset = T.baseOffset + ArrayValue(T.stripOffsetsType, T.stripOffsetsPos, k);
+      uint32_t fallback = T.compression == 1 || T.compression == 32771
+                              ? static_cast<uint32_t>(T.sourceRowBytes) * T.imageRows
+                              : (fileLength > offset ? fileLength - offset : 0);
+      uint32_t byteCount = StripByteCount(k, fallback);
+      if (!SeekTo(offset)) return kStrIncomplete;
+      gIn.Start(byteCount);
+      int32_t firstRow = tiled ? (s / tilesAcross) * T.tileLength : s * T.rowsPerStrip;
+      int32_t firstCol = tiled ? (s % tilesAcross) * T.tileWidth : 0;
+      int32_t visible = T.width - firstCol < T.rowPixels ? T.width - firstCol : T.rowPixels;
+      int32_t rows = T.rowsPerStrip;
+      if (firstRow + rows > T.imageRows) rows = T.imageRows - firstRow;
+      int32_t lzwBytes = 0;
+      if (T.compression == 5) {
+        lzwBytes = DecodeLzwStrip();
+        if (lzwBytes < 0) return kStrBadCode;
+        if (gIn.truncated) return kStrIncomplete;
+      }
+      for (int32_t r = 0; r < rows; ++r) {
+        int32_t y = firstRow + r;
+        uint8_t* raw = gRowBuf;
+        switch (T.compression) {
+          case 1:
+          case 32771:
+            memset(raw, 0, T.sourceRowBytes);
+            for (int32_t i = 0; i < T.sourceRowBytes; ++i) {
+              int b = gIn.Next();
+              if (b < 0) break;
+              raw[i] = static_cast<uint8_t>(b);
+            }
+            if (gIn.truncated) return kStrIncomplete;
+            break;
+          case 32773:
+            if (!UnpackBitsRow(raw, T.sourceRowBytes)) return kStrIncomplete;
+            break;
+          case 2:
+            msg = DecodeHuffmanRow(raw, T.rowPixels, T.sourceRowBytes);
+            if (msg) return msg;
+            break;
+          case 5: {
+            int32_t at = r * T.sourceRowBytes;
+            memset(raw, 0, T.sourceRowBytes);
+            if (at < lzwBytes) memcpy(raw, gStripBuf + at, lzwBytes - at < T.sourceRowBytes ? lzwBytes - at : T.sourceRowBytes);
+            if (T.predictor == 2 && gray) UndoPredictor(raw, T.rowPixels, planar ? 1 : T.allSamples);
+            break;
+          }
+        }
+        if (planar && T.bits == 1) {
+          // Merge the plane: each set pixel adds the plane's bit to the
+          // palette index kept in the first byte of its store pixel.
+          bool down = gDocument->Test(Flag::downsample2to1);
+          if (!down || (y & 1)) {
+            uint8_t* row = SampleRow(down ? y >> 1 : y);
+            for (int32_t i = 0; row && i < visible; ++i) {
+              int32_t x = firstCol + i;
+              if (!((raw[i >> 3] >> (7 - (i & 7))) & 1)) continue;
+              if (down) {
+                if (!(x & 1)) continue;
+                x >>= 1;
+              }
+              if (x < storePixels) row[x * 3] = static_cast<uint8_t>(row[x * 3] + planeBit);
+            }
+          }
+        } else if (gray) {
+          int spp = SamplesOfRow(raw, visible, planar, gSamples);
+          PutSampleRow(y, gSamples, firstCol, visible, spp, planar ? plane : 0);
+        } else {
+          // Bilevel: place the row's visible bits at the tile's column.
+          uint8_t* dst = gWorkBits + static_cast<size_t>(y) * gImage->rowBytes;
+          if ((firstCol & 7) == 0) {
+            memcpy(dst + firstCol / 8, raw, static_cast<size_t>((visible + 7) / 8));
+          } else {
+            for (int32_t i = 0; i < visible; ++i)
+              if ((raw[i >> 3] >> (7 - (i & 7))) & 1) SetBits(dst, firstCol + i, firstCol + i + 1);
+          }
+        }
+        ++done;
+        ShowReadProgress(done, total);
+        if (PollUserAbort()) return -1;
+      }
+    }
+    planeBit >>= 1;
+  }
+  if (planar && T.bits == 1) {
+    // Each pixel's plane index becomes red, green and blue.
+    for (int32_t y = 0; y < storeRows; ++y) {
+      uint8_t* row = SampleRow(y);
+      for (int32_t x = 0; x < storePixels; ++x) {
+        int p = row[3 * x] & 7;
+        row[3 * x] = (p & 4) ? 255 : 0;
+        row[3 * x + 1] = (p & 2) ? 255 : 0;
+        row[3 * x + 2] = (p & 1) ? 255 : 0;
+      }
+    }
+  }
+  if (planar) gImage->bitsPerSample = 8;
+  return 0;
+}
+
+}  // namespace
+
+int ReadTiff() {
+  memset(&T, 0, sizeof T);
+  T.compression = 1;
+  T.predictor = 1;
+  T.planarConfig = 1;
+  T.rowsPerStrip = 30000;
+  gImage->bitsPerSample = gImage->samplesPerPixel = 1;
+  gImage->width = gImage->height = 0;
+  minSample = 0;
+  maxSample = 255;
+  FreeBuffers();
+  if (!ReadHeader()) return 1;
+  int msg = ReadImage();
+  FreeBuffers();
+  if (msg > 0) return ReportReadError(msg);
+  return msg ? 1 : 0;
+}
