@@ -1,5 +1,5 @@
-// The custom color list, its file format, the screen color of a process color,
-// the best-custom-color vote and the automatic colors of a conversion.
+// The custom color list, its file format, the best-custom-color vote and the
+// automatic colors of a conversion.
 #include "engine/custom_colors.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "art/pathstore.h"
+#include "art/render.h"
 #include "core/records.h"
 #include "core/services.h"
 #include "engine/conversion.h"
@@ -490,32 +491,7 @@ void FormatColorCounts(char* text, int size) {
 }
 
 // ---------------------------------------------------------------------------
-// Screen color.
-
-uint32_t ProcessRgb(const uint8_t cmyk[4]) {
-  int w = 255 - cmyk[3];
-  int r = (255 - cmyk[0]) * w / 255;
-  int g = (255 - cmyk[1]) * w / 255;
-  int b = (255 - cmyk[2]) * w / 255;
-  return static_cast<uint32_t>(r << 16 | g << 8 | b);
-}
-
-uint32_t DisplayColor(const uint8_t cmyk[4]) {
-  uint32_t plain = ProcessRgb(cmyk);
-  int r = static_cast<int>(plain >> 16), g = static_cast<int>(plain >> 8 & 0xFF), b = static_cast<int>(plain & 0xFF);
-  if (g <= r) {
-    if (b > r) {
-      b = (b + r) / 2;
-    } else if (b <= g) {
-      int mix = ((r > b ? r : b) + g) / 2;
-      int less = g - g / 8;
-      g = less > mix ? less : mix;
-    } else {
-      b = (b + g) / 2;
-    }
-  }
-  return static_cast<uint32_t>(r << 16 | g << 8 | b);
-}
+// RGB to process color.
 
 void RgbToCmyk(int r, int g, int b, uint8_t cmyk[4]) {
   int c = 255 - r, m = 255 - g, y = 255 - b;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "art/render.h"
 #include "engine/conversion.h"
 #include "engine/custom_colors.h"
 #include "raster/sample_store.h"

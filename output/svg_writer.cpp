@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "art/pathstore.h"
+#include "art/render.h"
 #include "engine/custom_colors.h"
 #include "output/art_writer.h"
 #include "output/stream.h"

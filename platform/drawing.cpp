@@ -33,3 +33,8 @@ void RecordingDrawContext::BlitBits(int32_t x, int32_t y, const uint8_t*, int32_
                                     int32_t height) {
   calls.push_back(Fmt("blit %ld %ld %ld %ld %ld", x, y, rowBytes, width, height));
 }
+void RecordingDrawContext::DrawPixels(const PixelSource& source, int32_t zoomX, int32_t zoomY, int32_t x, int32_t y,
+                                      const DrawRect& area) {
+  calls.push_back(Fmt("pixels %ld %ld %ld %ld %ld", source.kind, zoomX, zoomY, x, y) +
+                  Fmt(" %ld %ld %ld %ld", area.left, area.top, area.right, area.bottom));
+}

@@ -228,6 +228,18 @@ struct DrawRect {
   int32_t left, top, right, bottom;
 };
 
+// Rows of a pixel image for DrawPixels: one-bit rows (1 = black, bit 0x80
+// leftmost), or 8-bit gray, RGB or CMYK samples. `row` returns row y
+// (0 <= y < height), or nullptr when it cannot be had (drawn white).
+enum PixelKind : int { kPixelsBits = 0, kPixelsGray = 1, kPixelsRGB = 3, kPixelsCMYK = 4 };
+struct PixelSource {
+  int32_t width = 0;
+  int32_t height = 0;
+  int kind = kPixelsBits;
+  const uint8_t* (*row)(int32_t y, void* context) = nullptr;
+  void* context = nullptr;
+};
+
 class DrawContext {
  public:
   virtual ~DrawContext() = default;
@@ -248,6 +260,14 @@ class DrawContext {
   // One-bit bitmap, 1 = black, bit 0x80 leftmost, rows rowBytes apart.
   virtual void BlitBits(int32_t x, int32_t y, const uint8_t* bits, int32_t rowBytes, int32_t width,
                         int32_t height) = 0;
+  // Draws a pixel image at a display scale (16.16 screen pixels per image
+  // pixel) with its top-left corner at device point (x, y), inside `area`
+  // (device pixels) only. Each screen pixel takes the image pixel under it;
+  // below one screen pixel per image pixel a one-bit image shows the share
+  // of black pixels under each screen pixel as a gray, so thin lines stay
+  // visible. Pixels of `area` outside the image are left alone.
+  virtual void DrawPixels(const PixelSource& source, int32_t zoomX, int32_t zoomY, int32_t x, int32_t y,
+                          const DrawRect& area) = 0;
 };
 
 // The headless recording context: every call becomes one text line such as
@@ -271,6 +291,8 @@ class RecordingDrawContext : public DrawContext {
   void FillAndStrokePath() override;
   void BlitBits(int32_t x, int32_t y, const uint8_t* bits, int32_t rowBytes, int32_t width,
                 int32_t height) override;
+  void DrawPixels(const PixelSource& source, int32_t zoomX, int32_t zoomY, int32_t x, int32_t y,
+                  const DrawRect& area) override;
 };
 
 // ---------------------------------------------------------------------------

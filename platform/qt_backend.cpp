@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/string_ids.h"
 
@@ -406,4 +407,100 @@ void QtDrawContext::BlitBits(int32_t x, int32_t y, const uint8_t* bits, int32_t 
   for (int32_t row = 0; row < height; ++row)
     std::copy_n(bits + static_cast<size_t>(row) * rowBytes, bytes, image.scanLine(row));
   s_->p->drawImage(QPoint(x, y), image);
+}
+
+namespace {
+
+// The screen color of one image pixel of 8-bit samples.
+QRgb SampleColor(const uint8_t* p, int kind) {
+  switch (kind) {
+    case kPixelsGray: return qRgb(p[0], p[0], p[0]);
+    case kPixelsRGB: return qRgb(p[0], p[1], p[2]);
+    default: {
+      int w = 255 - p[3];
+      return qRgb((255 - p[0]) * w / 255, (255 - p[1]) * w / 255, (255 - p[2]) * w / 255);
+    }
+  }
+}
+
+// Sample positions of one screen pixel along one axis: the image pixels
+// under it, at most kSamples of them spread over its span.
+constexpr int kSamples = 3;
+struct Span {
+  int32_t at[kSamples];
+  int count;
+};
+
+Span SpanOf(int64_t screen, int32_t zoom, int32_t limit) {
+  Span s{};
+  int64_t first = screen * 65536 / zoom;
+  int64_t end = (screen + 1) * 65536 / zoom;
+  if (end <= first) end = first + 1;
+  int64_t n = std::min<int64_t>(end - first, kSamples);
+  for (int k = 0; k < n; ++k) {
+    int64_t v = first + (end - first) * k / n;
+    if (v >= 0 && v < limit) s.at[s.count++] = static_cast<int32_t>(v);
+  }
+  return s;
+}
+
+}  // namespace
+
+void QtDrawContext::DrawPixels(const PixelSource& source, int32_t zoomX, int32_t zoomY, int32_t x, int32_t y,
+                               const DrawRect& area) {
+  if (!source.row || zoomX <= 0 || zoomY <= 0 || source.width <= 0 || source.height <= 0) return;
+  // The image's screen extent, cut at the area.
+  int64_t imageRight = x + static_cast<int64_t>(source.width) * zoomX / 65536;
+  int64_t imageBottom = y + static_cast<int64_t>(source.height) * zoomY / 65536;
+  int32_t left = std::max(area.left, x), top = std::max(area.top, y);
+  int32_t right = static_cast<int32_t>(std::min<int64_t>(area.right, imageRight));
+  int32_t bottom = static_cast<int32_t>(std::min<int64_t>(area.bottom, imageBottom));
+  if (right <= left || bottom <= top) return;
+  QImage out(right - left, bottom - top, QImage::Format_RGB32);
+  out.fill(Qt::white);
+  std::vector<Span> columns(static_cast<size_t>(right - left));
+  for (int32_t px = left; px < right; ++px) columns[px - left] = SpanOf(px - x, zoomX, source.width);
+  const bool bits = source.kind == kPixelsBits;
+  const int step = bits ? 0 : source.kind;
+  for (int32_t py = top; py < bottom; ++py) {
+    Span rows = SpanOf(py - y, zoomY, source.height);
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(py - top));
+    if (!bits) {
+      // Samples: the pixel under the screen pixel's first sample.
+      if (rows.count == 0) continue;
+      const uint8_t* r = source.row(rows.at[0], source.context);
+      if (!r) continue;
+      for (int32_t px = left; px < right; ++px) {
+        const Span& c = columns[px - left];
+        if (c.count) line[px - left] = SampleColor(r + static_cast<size_t>(c.at[0]) * step, source.kind);
+      }
+      continue;
+    }
+    // One-bit rows: the share of black samples as a gray.
+    const uint8_t* r[kSamples] = {};
+    for (int k = 0; k < rows.count; ++k) r[k] = source.row(rows.at[k], source.context);
+    for (int32_t px = left; px < right; ++px) {
+      const Span& c = columns[px - left];
+      int black = 0, total = 0;
+      for (int j = 0; j < rows.count; ++j) {
+        if (!r[j]) continue;
+        for (int i = 0; i < c.count; ++i) {
+          int32_t sx = c.at[i];
+          black += (r[j][sx >> 3] >> (7 - (sx & 7))) & 1;
+          ++total;
+        }
+      }
+      if (black && total) {
+        int g = 255 - 255 * black / total;
+        line[px - left] = qRgb(g, g, g);
+      }
+    }
+  }
+  QTransform t = s_->p->transform();
+  s_->p->resetTransform();
+  QPainter::CompositionMode mode = s_->p->compositionMode();
+  s_->p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  s_->p->drawImage(QPoint(left, top), out);
+  s_->p->setCompositionMode(mode);
+  s_->p->setTransform(t);
 }

@@ -63,6 +63,10 @@ class QtDrawContext : public DrawContext {
   // under the 1 bits and left alone under the 0 bits.
   void BlitBits(int32_t x, int32_t y, const uint8_t* bits, int32_t rowBytes, int32_t width,
                 int32_t height) override;
+  // Fastest on a QImage target of 32 bits (written directly); on other
+  // devices the scaled rows go through a temporary image.
+  void DrawPixels(const PixelSource& source, int32_t zoomX, int32_t zoomY, int32_t x, int32_t y,
+                  const DrawRect& area) override;
 
  private:
   struct State;

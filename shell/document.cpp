@@ -11,6 +11,8 @@
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
 #include "raster/sample_store.h"
+#include "shell/tools.h"
+#include "shell/view.h"
 
 namespace {
 
@@ -51,11 +53,13 @@ void FreeDocumentStores() {
 }  // namespace
 
 ShellHooks gShellHooks = {HeadlessCreateWindow, HeadlessDestroyWindow, HeadlessSetTitle, HeadlessRefresh,
-                          HeadlessCancel,       HeadlessCancelPath,    HeadlessNoWriter, HeadlessRefresh};
+                          HeadlessCancel,       HeadlessCancelPath,    HeadlessNoWriter, HeadlessRefresh,
+                          HeadlessRefresh};
 
 void InstallHeadlessShellHooks() {
   gShellHooks = {HeadlessCreateWindow, HeadlessDestroyWindow, HeadlessSetTitle, HeadlessRefresh,
-                 HeadlessCancel,       HeadlessCancelPath,    HeadlessNoWriter, HeadlessRefresh};
+                 HeadlessCancel,       HeadlessCancelPath,    HeadlessNoWriter, HeadlessRefresh,
+                 HeadlessRefresh};
 }
 
 void RefreshImageWindow() {
@@ -121,6 +125,7 @@ Status OpenDocument(void* source) {
     FreeDocumentStores();
   }
   gDocument->Clear(Flag::busy);
+  PickDefaultTool();
   return read;
 }
 
@@ -137,6 +142,7 @@ void CloseDocument() {
   gDocument->Clear(Flag::redrawPending);
   FreeDocumentStores();
   DeleteAllPaths();
+  PickDefaultTool();
   gDocument->Clear(Flag::pixelModified);
   gDocument->Clear(Flag::artModified);
 }
@@ -354,7 +360,7 @@ const char* WindowTitle() {
   const char* image = LastComponent(gImage->path);
   int percent = 0;
   if (gImage->resolutionX > 0) {
-    double actual = 96.0 * 65536.0 / gImage->resolutionX;  // the screen's pixels per inch
+    double actual = Screen().dpiX * 65536.0 / gImage->resolutionX;  // actual size at the screen's resolution
     percent = static_cast<int>(gImage->zoomX / actual * 100.0 + 0.005);
   }
   char zoom[32] = "";

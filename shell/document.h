@@ -70,6 +70,9 @@ struct ShellHooks {
   Status (*savePixelImageDialog)(char* path);  // Done when a name was chosen
   Status (*writePixelImage)(const char* path);  // WritePixelImage with the dialog's kind
   void (*imageOpened)();                        // a document was opened
+  // The chosen tool, the document or the art changed: repaint the toolbox,
+  // the image window's status line and the Info palette.
+  void (*refreshPalettes)();
 };
 extern ShellHooks gShellHooks;
 void InstallHeadlessShellHooks();

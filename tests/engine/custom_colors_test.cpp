@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "art/pathstore.h"
+#include "art/render.h"
 #include "core/records.h"
 #include "platform/string_ids.h"
 #include "tests/support/support.h"

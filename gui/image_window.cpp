@@ -1,0 +1,491 @@
+#include "gui/image_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+#include "art/pathstore.h"
+#include "core/host.h"
+#include "core/records.h"
+#include "engine/junctions.h"
+#include "engine/polygon.h"
+#include "gui/app.h"
+#include "gui/icons.h"
+#include "platform/qt_backend.h"
+#include "platform/string_ids.h"
+#include "raster/sample_store.h"
+#include "shell/document.h"
+#include "shell/tools.h"
+#include "shell/view.h"
+
+namespace {
+
+// One slice of the background redraw lasts at most this long; then the
+// event loop runs (a click waiting is handled before the next slice).
+constexpr qint64 kSliceMs = 12;
+
+QElapsedTimer& SliceClock() {
+  static QElapsedTimer clock;
+  return clock;
+}
+
+// Counts input events: a press or a key while a slice draws stops it.
+class InputCounter : public QObject {
+ public:
+  int presses = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::Wheel: ++presses; break;
+      default: break;
+    }
+    return false;
+  }
+};
+
+InputCounter* Counter() {
+  static InputCounter* counter = [] {
+    auto* c = new InputCounter;
+    c->setParent(qApp);
+    qApp->installEventFilter(c);
+    return c;
+  }();
+  return counter;
+}
+
+int gSliceStartPresses = 0;
+
+bool InputWaiting() { return Counter()->presses != gSliceStartPresses || SliceClock().elapsed() > kSliceMs; }
+
+std::vector<uint8_t>& RowBuffer() {
+  static std::vector<uint8_t> buffer;
+  return buffer;
+}
+
+const uint8_t* BitsRow(int32_t y, void*) { return gWorkBits + static_cast<size_t>(y) * RowBytes(); }
+
+const uint8_t* SamplesRow(int32_t y, void*) {
+  if (uint8_t* row = SampleRow(y)) return row;
+  if (!gSampleFileRowReader) return nullptr;
+  std::vector<uint8_t>& buffer = RowBuffer();
+  buffer.resize(static_cast<size_t>(storeRowLength) + 8);
+  return gSampleFileRowReader(static_cast<int16_t>(y), buffer.data()) ? buffer.data() : nullptr;
+}
+
+bool ArtShown() { return gPathCount > 0; }
+bool TemplateShown() { return !ArtShown() || gDocument->Test(Flag::showTemplate); }
+
+}  // namespace
+
+ImageWindow::ImageWindow(QWidget* parent) : QAbstractScrollArea(parent) {
+  Counter();
+  setViewportMargins(0, kHeaderBand, 0, kStatusLine);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setMouseTracking(true);
+  setFrameShape(QFrame::NoFrame);
+  setObjectName(QStringLiteral("imageWindow"));
+
+  band_ = new QWidget(this);
+  band_->setAutoFillBackground(true);
+  display_ = new QToolButton(band_);
+  display_->setObjectName(QStringLiteral("displayMenu"));
+  display_->setPopupMode(QToolButton::InstantPopup);
+  display_->setAutoRaise(true);
+  display_->setText(QString::fromUtf8(LoadString(kStrArtAndTemplate)).replace(QStringLiteral("&&"), QStringLiteral("&")));
+  auto* menu = new QMenu(display_);
+  // The three ways of showing the document: the pixel image alone, the art
+  // alone, the art over the pixel image.
+  const int items[3] = {kStrPixelImage, kStrConvertedArt, kStrArtAndTemplate};
+  for (int k = 0; k < 3; ++k) {
+    QAction* a = menu->addAction(QString::fromUtf8(LoadString(items[k])));
+    a->setData(k);
+    a->setCheckable(true);
+  }
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+    int now = gHiddenPathCount ? 0 : gDocument->Test(Flag::showTemplate) ? 2 : 1;
+    for (QAction* a : menu->actions()) {
+      a->setChecked(a->data().toInt() == now);
+      a->setEnabled(gPathCount > 0 || gHiddenPathCount > 0 || a->data().toInt() == 0);
+    }
+  });
+  QObject::connect(menu, &QMenu::triggered, this, [this](QAction* a) {
+    int k = a->data().toInt();
+    if (k == 0 && gPathCount) {
+      gHiddenPathCount = gPathCount;
+      gPathCount = 0;
+    } else if (k > 0 && gHiddenPathCount) {
+      gPathCount = gHiddenPathCount;
+      gHiddenPathCount = 0;
+    }
+    if (k > 0) gDocument->Put(Flag::showTemplate, k == 2);
+    display_->setText(a->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+    PickDefaultTool();
+    RefreshAll();
+  });
+  display_->setMenu(menu);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("statusLine"));
+  status_->setContentsMargins(4, 0, 0, 0);
+  QFont small = status_->font();
+  small.setPixelSize(10);
+  status_->setFont(small);
+  display_->setFont(small);
+  status_->setFrameShape(QFrame::NoFrame);
+  status_->setStyleSheet(QStringLiteral("QLabel { border-top: 1px solid #808080; background: white; }"));
+
+  idle_.setInterval(0);
+  QObject::connect(&idle_, &QTimer::timeout, this, [this] { Slice(); });
+  PlaceBands();
+  UpdateStatus();
+  UpdateCursor();
+}
+
+ImageWindow::~ImageWindow() {
+  idle_.stop();
+  CancelArtRedraw();
+}
+
+int32_t ImageWindow::ScrollX() const { return horizontalScrollBar()->value(); }
+int32_t ImageWindow::ScrollY() const { return verticalScrollBar()->value(); }
+int32_t ImageWindow::ClientWidth() const { return viewport()->width(); }
+int32_t ImageWindow::ClientHeight() const { return viewport()->height(); }
+
+ArtView ImageWindow::View() const {
+  ArtView v;
+  v.zoomX = gImage->zoomX;
+  v.zoomY = gImage->zoomY;
+  v.scrollX = ScrollX();
+  v.scrollY = ScrollY();
+  v.top = 0;  // the back buffer starts below the header band
+  v.clientWidth = ClientWidth();
+  v.clientHeight = ClientHeight();
+  v.imageWidth = gImage->width;
+  v.imageHeight = gImage->height;
+  v.viewMode = gDocument->viewMode;
+  v.resolutionY = gImage->resolutionY > 0 ? gImage->resolutionY : 72;
+  v.inputWaiting = InputWaiting;
+  return v;
+}
+
+void ImageWindow::PlaceBands() {
+  band_->setGeometry(0, 0, width(), kHeaderBand);
+  display_->setGeometry(2, 1, 140, kHeaderBand - 2);
+  status_->setGeometry(0, height() - kStatusLine, width(), kStatusLine);
+}
+
+void ImageWindow::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  PlaceBands();
+  UpdateScrollBars();
+  RefreshAll();
+}
+
+void ImageWindow::UpdateScrollBars() {
+  int64_t w = static_cast<int64_t>(gImage->width) * gImage->zoomX / 65536;
+  int64_t h = static_cast<int64_t>(gImage->height) * gImage->zoomY / 65536;
+  horizontalScrollBar()->setRange(0, static_cast<int>(std::max<int64_t>(0, w - ClientWidth())));
+  verticalScrollBar()->setRange(0, static_cast<int>(std::max<int64_t>(0, h - ClientHeight())));
+  horizontalScrollBar()->setPageStep(std::max(1, ClientWidth()));
+  verticalScrollBar()->setPageStep(std::max(1, ClientHeight()));
+  horizontalScrollBar()->setSingleStep(16);
+  verticalScrollBar()->setSingleStep(16);
+}
+
+void ImageWindow::SetScroll(int32_t x, int32_t y) {
+  // Both at once: one rebuild rather than two shifts.
+  dirty_ = true;
+  horizontalScrollBar()->setValue(x);
+  verticalScrollBar()->setValue(y);
+  RefreshAll();
+}
+
+void ImageWindow::RefreshAll() {
+  idle_.stop();
+  CancelArtRedraw();
+  dirty_ = true;
+  viewport()->update();
+}
+
+void ImageWindow::FinishRedraw() {
+  if (dirty_) Rebuild();
+  while (idle_.isActive()) {
+    SliceClock().start();
+    gSliceStartPresses = Counter()->presses;
+    ArtView v = View();
+    v.inputWaiting = nullptr;
+    QtDrawContext dc(&canvas_);
+    DrawContext* kept = gDocument->drawDC;
+    gDocument->drawDC = &dc;
+    DrawRect r = *reinterpret_cast<const DrawRect*>(gDocument->redrawRect);
+    RedrawArt(r, v);
+    gDocument->drawDC = kept;
+    idle_.stop();
+  }
+  viewport()->update();
+}
+
+void ImageWindow::DrawImageArea(const DrawRect& r) {
+  QtDrawContext dc(&canvas_);
+  // White everywhere, then the pixel image where it lies.
+  dc.SetBrush(0xFFFFFF);
+  dc.SetPen(0xFFFFFF, 1);
+  DrawRect clip = r;
+  dc.SetClip(&clip);
+  dc.BeginPath();
+  dc.MoveTo(r.left - 1, r.top - 1);
+  dc.LineTo(r.right + 1, r.top - 1);
+  dc.LineTo(r.right + 1, r.bottom + 1);
+  dc.LineTo(r.left - 1, r.bottom + 1);
+  dc.CloseFigure();
+  dc.EndPath();
+  dc.FillPath();
+  if (!gDocument->imageWindow || !TemplateShown()) return;
+  PixelSource source;
+  source.width = gImage->width;
+  source.height = gImage->height;
+  bool samples = gImage->bitsPerSample > 1 && SampleStoreMade() && storePixels == gImage->width;
+  if (samples) {
+    source.kind = gImage->samplesPerPixel == 3 ? kPixelsRGB : gImage->samplesPerPixel == 4 ? kPixelsCMYK : kPixelsGray;
+    source.row = SamplesRow;
+  } else {
+    if (!gWorkBits) return;
+    source.kind = kPixelsBits;
+    source.row = BitsRow;
+  }
+  dc.DrawPixels(source, gImage->zoomX, gImage->zoomY, -ScrollX(), -ScrollY(), r);
+}
+
+void ImageWindow::Rebuild() {
+  QSize size = viewport()->size();
+  if (canvas_.size() != size) canvas_ = QImage(size, QImage::Format_RGB32);
+  if (canvas_.isNull()) return;
+  dirty_ = false;
+  DrawRect all = {0, 0, size.width(), size.height()};
+  DrawImageArea(all);
+  if (gDocument->imageWindow && ArtShown()) StartArt(all);
+}
+
+void ImageWindow::StartArt(const DrawRect& r) {
+  // The first slice now, the rest between events.
+  SliceClock().start();
+  gSliceStartPresses = Counter()->presses;
+  QtDrawContext dc(&canvas_);
+  DrawContext* kept = gDocument->drawDC;
+  gDocument->drawDC = &dc;
+  bool done = RedrawArt(r, View());
+  gDocument->drawDC = kept;
+  if (done) idle_.stop();
+  else idle_.start();
+}
+
+void ImageWindow::Slice() {
+  if (!gDocument->Test(Flag::redrawPending) || gDocument->redrawNextPath < 0 || canvas_.isNull()) {
+    idle_.stop();
+    return;
+  }
+  SliceClock().start();
+  gSliceStartPresses = Counter()->presses;
+  QtDrawContext dc(&canvas_);
+  DrawContext* kept = gDocument->drawDC;
+  gDocument->drawDC = &dc;
+  DrawRect r = *reinterpret_cast<const DrawRect*>(gDocument->redrawRect);
+  bool done = RedrawArt(r, View());
+  gDocument->drawDC = kept;
+  if (done) idle_.stop();
+  viewport()->update();
+}
+
+void ImageWindow::paintEvent(QPaintEvent*) {
+  if (dirty_ || canvas_.size() != viewport()->size()) Rebuild();
+  QPainter p(viewport());
+  p.drawImage(0, 0, canvas_);
+}
+
+void ImageWindow::scrollContentsBy(int dx, int dy) {
+  if (dirty_ || canvas_.isNull() || gDocument->Test(Flag::redrawPending) || std::abs(dx) >= canvas_.width() ||
+      std::abs(dy) >= canvas_.height()) {
+    RefreshAll();
+    return;
+  }
+  // Move what is drawn, then draw the strips that came into view.
+  QImage moved(canvas_.size(), canvas_.format());
+  moved.fill(Qt::white);
+  {
+    QPainter p(&moved);
+    p.drawImage(dx, dy, canvas_);
+  }
+  canvas_ = moved;
+  int w = canvas_.width(), h = canvas_.height();
+  DrawRect strip = {0, 0, 0, 0};
+  bool any = false;
+  auto add = [&](DrawRect r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    DrawImageArea(r);
+    strip = any ? DrawRect{std::min(strip.left, r.left), std::min(strip.top, r.top), std::max(strip.right, r.right),
+                           std::max(strip.bottom, r.bottom)}
+                : r;
+    any = true;
+  };
+  if (dx > 0) add({0, 0, dx, h});
+  if (dx < 0) add({w + dx, 0, w, h});
+  if (dy > 0) add({0, 0, w, dy});
+  if (dy < 0) add({0, h + dy, w, h});
+  if (any && ArtShown()) {
+    // Both strips of a diagonal move: the box around them is drawn again whole.
+    if (dx && dy) DrawImageArea(strip);
+    StartArt(strip);
+  }
+  viewport()->update();
+}
+
+int ImageWindow::ToolNow() const { return EffectiveTool(gDocument->currentTool, tracking_); }
+
+void ImageWindow::UpdateStatus() {
+  status_->setText(QString::fromUtf8(StatusLineText(tracking_)));
+  UpdateCursor();
+}
+
+void ImageWindow::UpdateCursor() {
+  switch (ToolNow()) {
+    case kToolPan: viewport()->setCursor(tracking_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor); break;
+    case kToolZoom: viewport()->setCursor(ToolCursor(kToolZoom)); break;
+    case kToolArrow:
+    case kToolAdjustCurve:
+    case kToolAdjustLine: viewport()->setCursor(Qt::ArrowCursor); break;
+    case kToolEyedropper:
+    case kToolPencil:
+    case kToolEraser:
+    case kToolAddAnchor:
+    case kToolDeleteAnchor: viewport()->setCursor(ToolCursor(ToolNow())); break;
+    default: viewport()->setCursor(Qt::CrossCursor); break;
+  }
+}
+
+bool ImageWindow::ZoomAbout(double factor, int32_t cx, int32_t cy) {
+  ZoomStep z = ::ZoomAbout(factor, cx, cy, ScrollX(), ScrollY(), ClientWidth(), ClientHeight());
+  if (!z.changed) {
+    UpdateWindowTitle();
+    return false;
+  }
+  gDocument->Clear(Flag::redrawPending);
+  gImage->zoomX = gImage->zoomY = z.zoom;
+  UpdateScrollBars();
+  SetScroll(z.scrollX, z.scrollY);
+  UpdateWindowTitle();
+  return true;
+}
+
+void ImageWindow::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !gDocument->imageWindow) return;
+  int tool = ToolNow();
+  QPoint at = e->position().toPoint();  // viewport coordinates
+  if (tool == kToolZoom) {
+    bool out = gDocument->Test(Flag::altDown) || (e->modifiers() & Qt::AltModifier);
+    ZoomAbout(out ? kZoomOutFactor : kZoomInFactor, at.x(), at.y());
+    return;
+  }
+  if (tool == kToolPan) {
+    pressTool_ = tool;
+    tracking_ = true;
+    pressAt_ = e->globalPosition().toPoint();
+    pressScrollX_ = ScrollX();
+    pressScrollY_ = ScrollY();
+    UpdateCursor();
+  }
+  // The selection, touch-up and path tools have no mouse work yet: a press
+  // changes nothing.
+}
+
+void ImageWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (!tracking_ || pressTool_ != kToolPan) return;
+  QPoint d = e->globalPosition().toPoint() - pressAt_;
+  horizontalScrollBar()->setValue(pressScrollX_ - d.x());
+  verticalScrollBar()->setValue(pressScrollY_ - d.y());
+}
+
+void ImageWindow::mouseReleaseEvent(QMouseEvent*) {
+  if (!tracking_) return;
+  tracking_ = false;
+  pressTool_ = -1;
+  UpdateStatus();
+}
+
+void ImageWindow::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+// --- the conversion's own feedback -------------------------------------------
+
+namespace {
+
+ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
+
+// Shows what was drawn at most every 40 ms: the conversion runs between
+// rare event pumps, and a repaint per polygon would cost more than the
+// polygon.
+void ShowFeedback(ImageWindow* image, bool now) {
+  static QElapsedTimer last;
+  if (!now && last.isValid() && last.elapsed() < 40) return;
+  last.start();
+  image->viewport()->repaint();
+}
+
+int32_t ScreenX(int32_t x, const ArtView& v) { return static_cast<int32_t>(int64_t{x} * v.zoomX / 65536) - v.scrollX; }
+int32_t ScreenY(int32_t y, const ArtView& v) { return static_cast<int32_t>(int64_t{y} * v.zoomY / 65536) - v.scrollY; }
+
+void PolygonBuilt() {
+  ImageWindow* image = Image();
+  if (!image || image->Canvas().isNull() || vertexCount < 2) return;
+  ArtView v = image->View();
+  QtDrawContext dc(const_cast<QImage*>(&image->Canvas()));
+  dc.SetPen(0x0000FF, 1);
+  VertexRecord first = GetVertex(0);
+  dc.MoveTo(ScreenX(first.x, v), ScreenY(first.y, v));
+  for (int32_t i = 1; i < vertexCount; ++i) {
+    VertexRecord p = GetVertex(i);
+    dc.LineTo(ScreenX(p.x, v), ScreenY(p.y, v));
+  }
+  ShowFeedback(image, false);
+}
+
+void JunctionsCollected() {
+  ImageWindow* image = Image();
+  if (!image || image->Canvas().isNull() || !JunctionList) return;
+  ArtView v = image->View();
+  QtDrawContext dc(const_cast<QImage*>(&image->Canvas()));
+  dc.SetXorMode(true);
+  dc.SetBrush(0xFFFFFF);
+  for (int32_t i = 0; i < junctionCount; ++i) {
+    int32_t x = ScreenX(JunctionList[i].x, v), y = ScreenY(JunctionList[i].y, v);
+    dc.BeginPath();
+    dc.MoveTo(x - 2, y - 2);
+    dc.LineTo(x + 3, y - 2);
+    dc.LineTo(x + 3, y + 3);
+    dc.LineTo(x - 2, y + 3);
+    dc.CloseFigure();
+    dc.EndPath();
+    dc.FillPath();
+  }
+  ShowFeedback(image, true);
+}
+
+void ConversionStateChanged() {
+  if (Main()) Main()->RefreshMenus();
+  if (ImageWindow* image = Image()) image->UpdateStatus();
+}
+
+}  // namespace
+
+void InstallConversionFeedback() {
+  gHost.polygonBuilt = PolygonBuilt;
+  gHost.junctionsCollected = JunctionsCollected;
+  gHost.conversionStateChanged = ConversionStateChanged;
+}

@@ -1,0 +1,81 @@
+// The image window: the header band, the image area with its scroll bars,
+// the status line naming the tool in effect, and the drawing of the pixel
+// image and the art through the platform drawing context into a back
+// buffer. The art is drawn by the background redraw in short slices between
+// events, so scrolling and clicks never wait for it.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+
+#include "art/render.h"
+
+class QLabel;
+class QToolButton;
+
+class ImageWindow : public QAbstractScrollArea {
+ public:
+  explicit ImageWindow(QWidget* parent);
+  ~ImageWindow() override;
+
+  // Draw everything again: the pixel image at once, the art in the
+  // background.
+  void RefreshAll();
+  // The scroll bars after the display scale changed.
+  void UpdateScrollBars();
+  void SetScroll(int32_t x, int32_t y);
+  int32_t ScrollX() const;
+  int32_t ScrollY() const;
+  // The image area's size in screen pixels.
+  int32_t ClientWidth() const;
+  int32_t ClientHeight() const;
+  // Zooms about a point of the image area by a factor (the zoom rules).
+  // Returns true when the scale changed.
+  bool ZoomAbout(double factor, int32_t cx, int32_t cy);
+  // The status line's text, after a tool or key change.
+  void UpdateStatus();
+  // The view of the art in this window now.
+  ArtView View() const;
+  // True while the background redraw still has paths to draw.
+  bool RedrawRunning() const { return idle_.isActive(); }
+  // The back buffer (tests and screenshots).
+  const QImage& Canvas() const { return canvas_; }
+  // Finishes any background redraw now (tests, and before a save).
+  void FinishRedraw();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  void Rebuild();
+  void DrawImageArea(const DrawRect& r);
+  void StartArt(const DrawRect& r);
+  void Slice();
+  void PlaceBands();
+  void UpdateCursor();
+  int ToolNow() const;
+
+  QWidget* band_ = nullptr;
+  QToolButton* display_ = nullptr;
+  QLabel* status_ = nullptr;
+  QImage canvas_;
+  bool dirty_ = true;
+  QTimer idle_;
+  bool tracking_ = false;
+  QPoint pressAt_;
+  int32_t pressScrollX_ = 0, pressScrollY_ = 0;
+  int pressTool_ = -1;
+};
+
+// Fills the host's conversion feedback: the polygon edges drawn as they are
+// found, the junction squares in exclusive-or, the menus greyed while the
+// conversion runs.
+void InstallConversionFeedback();

@@ -1,0 +1,534 @@
+// The main window: its menus built from the command table, the key filter
+// (the key bits and the accelerators), the dispatch of every command, the
+// orderly quit and the window's place kept in the preferences.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QWindow>
+
+#include <cstring>
+
+#include "art/pathstore.h"
+#include "art/render.h"
+#include "core/records.h"
+#include "engine/conversion.h"
+#include "gui/app.h"
+#include "gui/icons.h"
+#include "gui/image_window.h"
+#include "platform/platform.h"
+#include "platform/qt_backend.h"
+#include "platform/string_ids.h"
+#include "raster/open_image.h"
+#include "raster/sample_store.h"
+#include "shell/batch.h"
+#include "shell/commands.h"
+#include "shell/document.h"
+#include "shell/prefs.h"
+#include "shell/tools.h"
+#include "shell/view.h"
+
+#include "gui/dialogs/dialogs.h"
+
+namespace {
+
+// The commands whose work is a dialog window of its own.
+bool IsDialogCommand(int c) {
+  switch (c) {
+    case kCmdBatchSelect:
+    case kCmdGeneralPrefs:
+    case kCmdPlugins:
+    case kCmdScratchDisk:
+    case kCmdAdjustLevels:
+    case kCmdSettings:
+    case kCmdConversionSetup:
+    case kCmdColorSetup:
+    case kCmdCustomColor: return true;
+    default: return false;
+  }
+}
+
+MenuContext Context() {
+  MenuContext c;
+  c.infoOpen = gDocument->infoWindow != nullptr;
+  return c;
+}
+
+// The key filter: keeps the key bits of the document record and turns
+// accelerator keys into commands while the main window or one of its
+// palettes is active (never inside a dialog).
+class KeyFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease && e->type() != QEvent::ShortcutOverride)
+      return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !Main() || QApplication::activeModalWidget()) return false;
+    QWidget* top = w->window();
+    bool ours = top == Main() || (top->parentWidget() && top->parentWidget()->window() == Main() &&
+                                  (top->windowFlags() & Qt::Tool) == Qt::Tool);
+    if (!ours || qobject_cast<QMenu*>(top)) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (e->type() == QEvent::ShortcutOverride) return false;
+    bool down = e->type() == QEvent::KeyPress;
+    if (k->isAutoRepeat() && !down) return false;
+    DocFlag bit{0, 0};
+    switch (k->key()) {
+      case Qt::Key_Control: bit = Flag::ctrlDown; break;
+      case Qt::Key_Shift: bit = Flag::shiftDown; break;
+      case Qt::Key_Space: bit = Flag::spaceDown; break;
+      case Qt::Key_Alt: bit = Flag::altDown; break;
+      default: break;
+    }
+    if (bit.mask) {
+      if (gDocument->Test(bit) != down) {
+        gDocument->Put(bit, down);
+        RefreshToolbox();
+      }
+      // Alt alone never opens the menu bar; Space never presses a button.
+      return true;
+    }
+    if (!down) return false;
+    int command = 0;
+    if (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Clear) {
+      command = kCmdClear;
+    } else if (k->key() == Qt::Key_F1) {
+      OpenHelp(QStringLiteral("index"));
+      return true;
+    } else {
+      bool ctrl = (k->modifiers() & Qt::ControlModifier) != 0;
+      int ch = 0;
+      if (k->key() == Qt::Key_Tab) ch = 9;
+      else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ch = 13;
+      else if (ctrl && k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z) ch = k->key() - Qt::Key_A + 1;
+      else if (ctrl && !k->text().isEmpty()) ch = k->text().at(0).unicode();
+      else if (ctrl && k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9) ch = '0' + (k->key() - Qt::Key_0);
+      else if (ctrl && (k->key() == Qt::Key_Equal || k->key() == Qt::Key_Plus)) ch = '=';
+      else if (ctrl && k->key() == Qt::Key_Minus) ch = '-';
+      command = AcceleratorCommand(ch, ctrl);
+    }
+    if (!command) return false;
+    if (CommandEnabled(command)) DispatchCommand(command);
+    return true;
+  }
+};
+
+void CopyPrefsToEdit() { *gPrefsEdit = *gPrefs; }
+
+QMdiSubWindow* SubWindow() {
+  auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
+  return image ? qobject_cast<QMdiSubWindow*>(image->parentWidget()) : nullptr;
+}
+
+// Fits the image window around the image at the display scale.
+void FitImageWindow() {
+  QMdiSubWindow* sub = SubWindow();
+  auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
+  if (!sub || !Main()) return;
+  QRect g = sub->geometry();
+  int frameW = g.width() - image->viewport()->width();
+  int frameH = g.height() - image->viewport()->height() - kHeaderBand - kStatusLine - 1;
+  QSize main = Main()->area()->viewport()->size();
+  WinRect r = FitImageWindowRect({g.left(), g.top(), g.right() + 1, g.bottom() + 1}, frameW, frameH, main.width(),
+                                 main.height());
+  sub->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  image->UpdateScrollBars();
+  image->RefreshAll();
+  UpdateWindowTitle();
+}
+
+void Convert(bool edgeOnly) {
+  if (!gDocument->imageWindow || gDocument->Test(Flag::busy)) return;
+  if (gPathCount > 0 && AskQuestion(235) != kAnswerYes) return;
+  if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
+  ConvertImage(edgeOnly);
+  gDocument->Clear(Flag::convertEdgeOnly);
+  PickDefaultTool();
+  UpdateWindowTitle();
+  RefreshImageWindow();
+  if (Main()) Main()->RefreshMenus();
+}
+
+void SetViewMode(int mode) {
+  if (!gDocument->imageWindow || gDocument->viewMode == mode) return;
+  gDocument->viewMode = static_cast<int16_t>(mode);
+  RefreshImageWindow();
+}
+
+void SelectAllPaths(bool select) {
+  if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
+  int16_t count = 0;
+  for (int16_t i = 0; i < gPathCount; ++i) {
+    if (select) gPaths[i].pathFlags |= PathFlag::selected;
+    else gPaths[i].pathFlags &= static_cast<uint8_t>(~PathFlag::selected);
+    if (gPaths[i].pathFlags & PathFlag::selected) ++count;
+  }
+  gDocument->selectedPathCount = count;
+  RefreshInfoPalette();
+  RefreshImageWindow();
+}
+
+void DeleteSelectedPaths() {
+  RecordUndo(kUndoDelete);
+  for (int16_t i = gPathCount - 1; i >= 0; --i)
+    if (gPaths[i].pathFlags & PathFlag::selected) DeletePath(&gPaths[i]);
+  gDocument->selectedPathCount = 0;
+  gDocument->Set(Flag::artModified);
+  if (gPathCount == 0) PickDefaultTool();
+  RefreshInfoPalette();
+  UpdateWindowTitle();
+  RefreshImageWindow();
+}
+
+void ZoomCommand(double factor) {
+  auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
+  if (!image) return;
+  gDocument->Clear(Flag::redrawPending);
+  if (image->ZoomAbout(factor, image->ClientWidth() / 2, image->ClientHeight() / 2)) FitImageWindow();
+}
+
+}  // namespace
+
+void SetDisplayScale(int32_t zoom, bool fitWindow) {
+  auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
+  if (!image) return;
+  gImage->zoomX = gImage->zoomY = std::max<int32_t>(zoom, 1);
+  image->UpdateScrollBars();
+  image->RefreshAll();
+  UpdateWindowTitle();
+  if (fitWindow) FitImageWindow();
+}
+
+MainWindow* Main() { return static_cast<MainWindow*>(gDocument->mainWindow); }
+
+MainWindow::MainWindow() {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QString::fromUtf8(LoadString(401)));
+  setWindowIcon(ProgramIcon());
+  area_ = new QMdiArea(this);
+  area_->setBackground(QBrush(Qt::white));
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setCentralWidget(area_);
+  setAcceptDrops(true);
+  for (int menu : kTopMenus) {
+    QMenu* m = menuBar()->addMenu(QString::fromUtf8(MenuTitle(menu)));
+    BuildMenu(m, menu);
+  }
+  static KeyFilter* filter = [] {
+    auto* f = new KeyFilter;
+    f->setParent(qApp);
+    qApp->installEventFilter(f);
+    return f;
+  }();
+  (void)filter;
+  gDocument->mainWindow = this;
+}
+
+MainWindow::~MainWindow() {
+  if (gDocument->mainWindow == this) gDocument->mainWindow = nullptr;
+}
+
+ImageWindow* MainWindow::image() const { return static_cast<ImageWindow*>(gDocument->imageWindow); }
+
+void MainWindow::BuildMenu(QMenu* menu, int number) {
+  menu->setObjectName(QStringLiteral("menu%1").arg(number));
+  int count = 0;
+  const MenuItemDef* items = MenuItems(number, &count);
+  for (int i = 0; i < count; ++i) {
+    const MenuItemDef& item = items[i];
+    if (!item.text) {
+      menu->addSeparator();
+      continue;
+    }
+    QString text = QString::fromUtf8(item.text);
+    if (item.submenu) {
+      QMenu* sub = menu->addMenu(text);
+      BuildMenu(sub, item.submenu);
+      continue;
+    }
+    if (item.shortcut[0]) text += QLatin1Char('\t') + QString::fromUtf8(item.shortcut);
+    QAction* a = menu->addAction(text);
+    a->setData(item.command);
+    if (number == kMenuView && item.command >= kCmdPreview && item.command <= kCmdPreviewSelection)
+      a->setCheckable(true);
+    QObject::connect(a, &QAction::triggered, this, [command = item.command] { DispatchCommand(command); });
+  }
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { UpdateMenus(menu); });
+}
+
+void MainWindow::RefreshMenus() {
+  // The top-level menus grey as a whole while long work runs.
+  bool greyed = MenusGreyed();
+  for (QAction* a : menuBar()->actions()) a->setEnabled(!greyed);
+}
+
+void MainWindow::UpdateTitle() {
+  QString title = QString::fromUtf8(LoadString(401));
+  if (gDocument->imageWindow) title += QStringLiteral(" - ") + QString::fromUtf8(WindowTitle());
+  setWindowTitle(title);
+}
+
+bool MainWindow::OpenFile(const QString& path) {
+  if (gDocument->Test(Flag::busy)) return false;
+  // Only ask here: the open closes the current document itself, and only
+  // once the new file could be opened.
+  if (gDocument->imageWindow && (!AskSaveArt(1) || !AskSavePixelImage())) return false;
+  ImageInfo saved = *gImage;
+  QByteArray utf8 = path.toUtf8();
+  if (!CopyName(gImage->path, utf8.constData()) || !CopyName(gImage->docName, utf8.constData())) {
+    ShowWarning(kStrNameTooLong);
+    memcpy(gImage->path, saved.path, sizeof gImage->path);
+    memcpy(gImage->docName, saved.docName, sizeof gImage->docName);
+    return false;
+  }
+  gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(utf8.constData()));
+  CopyPrefsToEdit();
+  int ok = OpenDocument(nullptr);
+  if (!ok && !gDocument->imageWindow) {
+    gImage->path[0] = gImage->docName[0] = 0;
+  } else if (!ok) {
+    memcpy(gImage->path, saved.path, sizeof gImage->path);
+    memcpy(gImage->docName, saved.docName, sizeof gImage->docName);
+    gImage->sourceType = saved.sourceType;
+  }
+  RefreshMenus();
+  UpdateTitle();
+  RefreshInfoPalette();
+  return ok != 0;
+}
+
+bool MainWindow::QuitApplication() {
+  if (gDocument->Test(Flag::interactiveThinning)) gUserAbort = 1;
+  if (!AskSaveArt(1) || !AskSavePixelImage()) return false;
+  // The palettes' state, then the window's place, into the preferences.
+  bool info = gDocument->infoWindow != nullptr;
+  for (PrefsRecord* p : {gPrefs, gPrefsEdit}) {
+    p->flags0 = info ? (p->flags0 | PrefFlag::infoPaletteOpen) : (p->flags0 & ~PrefFlag::infoPaletteOpen);
+    p->flags1 &= static_cast<uint8_t>(~PrefFlag::paintStyleOpen);
+    QRect g = isMaximized() ? normalGeometry() : geometry();
+    p->mainWindow[0] = g.left();
+    p->mainWindow[1] = g.top();
+    p->mainWindow[2] = g.width();
+    p->mainWindow[3] = g.height();
+    p->mainShowState = isMaximized() ? 3 : 1;
+  }
+  CloseInfoPalette();
+  ShowToolbox(false);
+  CloseDocument();
+  SavePreferences();
+  ClearBatchList();
+  CloseHelp();
+  quitting_ = true;
+  close();
+  return true;
+}
+
+void MainWindow::PlaceFromPreferences() {
+  const int32_t* r = gPrefs->mainWindow;
+  bool saved = (gPrefs->flags1 & PrefFlag::savePositions) && r[2] > 0 && r[3] > 0;
+  if (!saved) {
+    resize(1024, 768);
+    showMaximized();
+    return;
+  }
+  setGeometry(r[0], r[1], r[2], r[3]);
+  if (gPrefs->mainShowState == 3) showMaximized();
+  else showNormal();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (quitting_) {
+    e->accept();
+    return;
+  }
+  e->ignore();
+  // While an open or a conversion runs, closing only asks it to stop.
+  if (gDocument->Test(Flag::busy)) {
+    gUserAbort = 1;
+    return;
+  }
+  QuitApplication();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  QString path = urls.first().toLocalFile();
+  e->acceptProposedAction();
+  // Opened once the drop has finished, as between messages.
+  QMetaObject::invokeMethod(this, [this, path] { OpenFile(path); }, Qt::QueuedConnection);
+}
+
+bool CommandEnabled(int command) {
+  MenuItemState s = CommandState(command, Context());
+  if (!s.enabled) return false;
+  if (IsDialogCommand(command)) return DialogCommandEnabled(command);
+  return true;
+}
+
+void UpdateMenus(QMenu* menu) {
+  MenuContext context = Context();
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    if (QMenu* sub = a->menu()) {
+      // A submenu is enabled while any of its items is.
+      bool any = false;
+      for (QAction* s : sub->actions())
+        if (!s->isSeparator() && CommandEnabled(s->data().toInt())) any = true;
+      a->setEnabled(any || (sub->objectName() == QStringLiteral("menu100") && !sub->actions().isEmpty() &&
+                            CommandEnabled(kCmdAcquireFirst)));
+      continue;
+    }
+    int command = a->data().toInt();
+    MenuItemState s = CommandState(command, context);
+    a->setEnabled(CommandEnabled(command));
+    if (a->isCheckable()) a->setChecked(s.checked);
+    if (s.text) {
+      QString text = QString::fromUtf8(s.text);
+      QString label = a->text();
+      int tab = label.indexOf(QLatin1Char('\t'));
+      if (tab >= 0) text += label.mid(tab);
+      a->setText(text);
+    }
+  }
+}
+
+void DispatchCommand(int command) {
+  // Every command starts with no key held.
+  gDocument->Clear(Flag::ctrlDown);
+  gDocument->Clear(Flag::shiftDown);
+  gDocument->Clear(Flag::spaceDown);
+  gDocument->Clear(Flag::altDown);
+  MainWindow* main = Main();
+  if (IsDialogCommand(command)) {
+    if (RunDialogCommand(command, main)) {
+      RefreshImageWindow();
+      RefreshInfoPalette();
+      RefreshToolbox();
+    }
+    if (main) main->RefreshMenus();
+    return;
+  }
+  auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
+  switch (command) {
+    case kCmdOpen: {
+      char path[kNameBufferSize] = "";
+      if (PickImageFile(main, path) && main) main->OpenFile(QString::fromUtf8(path));
+      break;
+    }
+    case kCmdClose:
+      if (image) image->RefreshAll();
+      gDocument->Clear(Flag::redrawPending);
+      if (gDocument->Test(Flag::interactiveThinning)) gUserAbort = 1;
+      if (AskSaveArt(1) && AskSavePixelImage()) CloseDocument();
+      break;
+    case kCmdSaveArt:
+      if (gDocument->Test(Flag::artUntitled)) {
+        if (!SaveArtAs()) break;
+      } else {
+        AskSaveArt(0);
+      }
+      break;
+    case kCmdSaveArtAs: SaveArtAs(); break;
+    case kCmdSavePixelImageAs: SavePixelImageAs(); break;
+    case kCmdRevert: RevertDocument(); break;
+    case kCmdConvert: Convert(false); break;
+    case kCmdConvertSelectionEdge:
+      gDocument->Set(Flag::convertEdgeOnly);
+      Convert(true);
+      break;
+    case kCmdQuit:
+      if (main) main->QuitApplication();
+      return;
+    case kCmdUndo:
+      if (!gDocument->imageWindow) break;
+      if (gDocument->undoKind == kUndoNone) {
+        ShowWarning(16);
+        break;
+      }
+      if (image) image->RefreshAll();
+      UndoRedo();
+      PickDefaultTool();
+      RefreshImageWindow();
+      break;
+    case kCmdClear:
+      if (gPathCount > 0 && gDocument->selectedPathCount > 0) DeleteSelectedPaths();
+      break;
+    case kCmdSelectAll:
+      if (gPathCount > 0) SelectAllPaths(true);
+      break;
+    case kCmdSelectNone:
+      if (gPathCount > 0) SelectAllPaths(false);
+      break;
+    case kCmdPreview:
+    case kCmdArtwork:
+    case kCmdPreviewSelection: SetViewMode(command - kCmdPreview); break;
+    case kCmdZoomIn: ZoomCommand(kZoomInFactor); break;
+    case kCmdZoomOut: ZoomCommand(kZoomOutFactor); break;
+    case kCmdActualSize:
+      if (image) SetDisplayScale(ActualSizeZoom(), true);
+      break;
+    case kCmdFitInWindow:
+      if (image) {
+        bool bar = image->verticalScrollBar()->isVisible();
+        SetDisplayScale(FitZoom(image->ClientWidth(), image->ClientHeight(), bar), false);
+      }
+      break;
+    case kCmdToolbox:
+      gDocument->Put(Flag::toolboxVisible, !gDocument->Test(Flag::toolboxVisible));
+      ShowToolbox(gDocument->Test(Flag::toolboxVisible));
+      break;
+    case kCmdInfo:
+      if (gDocument->infoWindow) CloseInfoPalette();
+      else ShowInfoPalette();
+      break;
+    case kCmdHelpIndex: OpenHelp(QStringLiteral("index")); break;
+    case kCmdHelpKeyboard: OpenHelp(QStringLiteral("keyboard")); break;
+    case kCmdHelpCommands: OpenHelp(QStringLiteral("commands")); break;
+    case kCmdHelpProcedures: OpenHelp(QStringLiteral("procedures")); break;
+    case kCmdHelpUsing: OpenHelp(QStringLiteral("using")); break;
+    case kCmdAbout: ShowAbout(false); break;
+    default: break;  // commands whose work is not in the program yet are greyed
+  }
+  if (main) {
+    main->RefreshMenus();
+    main->UpdateTitle();
+  }
+  RefreshInfoPalette();
+  RefreshToolbox();
+}
+
+void* CreateImageWindowHook() {
+  MainWindow* main = Main();
+  if (!main) return nullptr;
+  // One image window at a time: the previous one went with its document.
+  auto* sub = new QMdiSubWindow;
+  sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  auto* image = new ImageWindow(sub);
+  sub->setWidget(image);
+  main->area()->addSubWindow(sub);
+  // The window starts over the main client area (right of the toolbox's
+  // place); the image is shown whole, never larger than its actual size.
+  QSize client = main->area()->viewport()->size();
+  sub->setGeometry(62, 4, std::max(300, client.width() - 66), std::max(200, client.height() - 8));
+  sub->show();
+  int32_t fit = FitZoom(image->ClientWidth(), image->ClientHeight(), false);
+  gImage->zoomX = gImage->zoomY = std::max<int32_t>(1, std::min(fit, ActualSizeZoom()));
+  gDocument->imageWindow = image;  // the fit below needs it; the shell sets it again
+  FitImageWindow();
+  return image;
+}

@@ -1,0 +1,232 @@
+// The two palettes: the toolbox (the fourteen tools in two columns and the
+// paint swatch) and the Info palette (the figures of the selection, the
+// artwork and the pixel image).
+#include <QApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/records.h"
+#include "gui/app.h"
+#include "gui/icons.h"
+#include "gui/image_window.h"
+#include "platform/string_ids.h"
+#include "shell/info.h"
+#include "shell/prefs.h"
+#include "shell/tools.h"
+#include "shell/view.h"
+
+namespace {
+
+ScreenGeometry ScreenOf(QWidget* w) {
+  QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  QRect r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  return {r.width(), r.height(), 0};
+}
+
+// Places a palette by its placement index, and keeps its corner there.
+void Place(QWidget* w, int index) {
+  DialogPlace p = PlaceDialog(index, w->width(), w->height(), ScreenOf(w));
+  w->move(p.left, p.top);
+}
+
+// The toolbox: 27 x 22 pixel cells, the paint swatch below them.
+class Toolbox : public QWidget {
+ public:
+  explicit Toolbox(QWidget* parent) : QWidget(parent, Qt::Tool) {
+    setObjectName(QStringLiteral("toolbox"));
+    setWindowTitle(QString());
+    setFixedSize(2 * kToolCellWidth - 1, kToolSwatchTop + 36);
+    setMouseTracking(false);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(236, 236, 236));
+    for (int t = 0; t < kToolCount; ++t) {
+      QRect cell((t % 2) * kToolCellWidth, (t / 2) * kToolCellHeight, kToolCellWidth - 1, kToolCellHeight - 1);
+      bool current = t == gDocument->currentTool;
+      bool effective = t == EffectiveTool(gDocument->currentTool, false) && !current;
+      p.fillRect(cell, current ? QColor(40, 40, 40) : effective ? QColor(200, 214, 236) : QColor(250, 250, 250));
+      p.setPen(QColor(180, 180, 180));
+      p.drawRect(cell.adjusted(0, 0, -1, -1));
+      QPixmap icon = ToolPixmap(t, 16, current ? Qt::white : Qt::black);
+      p.drawPixmap(cell.left() + (cell.width() - 16) / 2, cell.top() + (cell.height() - 16) / 2, icon);
+      // A tool that cannot be chosen now is dimmed by a gray wash.
+      if (!ToolCanBeChosen(t)) p.fillRect(cell, QColor(236, 236, 236, 170));
+    }
+    // The paint swatch: the current paint (black) inside a frame.
+    QRect swatch(4, kToolSwatchTop + 4, width() - 8, 36 - 8);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(swatch.adjusted(0, 0, -1, -1));
+    p.fillRect(swatch.adjusted(4, 4, -4, -4), Qt::black);
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    ChooseTool(ToolPositionAt(e->position().toPoint().x(), e->position().toPoint().y()));
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    int p = ToolPositionAt(e->position().toPoint().x(), e->position().toPoint().y());
+    if (p != kToolSwatch && !ToolCanBeChosen(p)) return;
+    ChooseTool(p);
+    auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
+    if (!image) return;
+    if (p == kToolPan) {
+      // One screen pixel per image pixel, whatever the resolution.
+      SetDisplayScale(65536, true);
+    } else if (p == kToolZoom) {
+      bool out = gDocument->Test(Flag::altDown) || (e->modifiers() & Qt::AltModifier);
+      image->ZoomAbout(out ? kZoomOutFactor : kZoomInFactor, image->ClientWidth() / 2, image->ClientHeight() / 2);
+    }
+  }
+
+  void moveEvent(QMoveEvent*) override {
+    if (isVisible()) RecordDialogPosition(0, x(), y());
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    // The close box only hides it.
+    gDocument->Clear(Flag::toolboxVisible);
+    hide();
+    e->ignore();
+  }
+};
+
+// The Info palette: three groups of figures; the knob shows or hides all
+// but the Selection group.
+class InfoPalette : public QWidget {
+ public:
+  explicit InfoPalette(QWidget* parent) : QWidget(parent, Qt::Tool) {
+    setObjectName(QStringLiteral("infoPalette"));
+    setWindowTitle(QStringLiteral("Info"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    auto group = [&](const char* title, std::initializer_list<std::pair<const char*, QLabel**>> rows) {
+      auto* box = new QGroupBox(QString::fromUtf8(title), this);
+      auto* form = new QFormLayout(box);
+      form->setContentsMargins(6, 4, 6, 4);
+      form->setVerticalSpacing(1);
+      for (const auto& [label, field] : rows) {
+        *field = new QLabel(box);
+        (*field)->setMinimumWidth(110);
+        form->addRow(QString::fromUtf8(label), *field);
+      }
+      layout->addWidget(box);
+      return box;
+    };
+    group("Selection", {{"Fill:", &fill_}, {"Stroke:", &stroke_}, {"Weight:", &weight_}, {"Paths:", &selPaths_},
+                        {"Points:", &selPoints_}});
+    knob_ = new QToolButton(this);
+    knob_->setObjectName(QStringLiteral("infoKnob"));
+    knob_->setArrowType(Qt::RightArrow);
+    knob_->setAutoRaise(true);
+    knob_->setFixedSize(16, 16);
+    layout->addWidget(knob_, 0, Qt::AlignLeft);
+    rest_ = new QWidget(this);
+    auto* restLayout = new QVBoxLayout(rest_);
+    restLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(rest_);
+    QVBoxLayout* keep = layout;
+    layout = restLayout;
+    group("Artwork", {{"Paths:", &paths_}, {"Points:", &points_}, {"Colors:", &colors_}});
+    group("Template", {{"Mode:", &mode_}, {"Width:", &width_}, {"Height:", &height_}, {"Image Size:", &size_},
+                       {"Resolution:", &resolution_}});
+    layout = keep;
+    // Every run starts collapsed.
+    rest_->hide();
+    QObject::connect(knob_, &QToolButton::clicked, this, [this] {
+      bool expand = !rest_->isVisible();
+      rest_->setVisible(expand);
+      knob_->setArrowType(expand ? Qt::DownArrow : Qt::RightArrow);
+      adjustSize();
+    });
+    Refresh();
+    adjustSize();
+  }
+
+  void Refresh() {
+    InfoFigures f = ComputeInfoFigures();
+    auto set = [](QLabel* l, const std::string& s) { l->setText(QString::fromUtf8(s.c_str())); };
+    set(fill_, f.fill);
+    set(stroke_, f.stroke);
+    set(weight_, f.weight);
+    set(selPaths_, f.selectedPaths);
+    set(selPoints_, f.selectedPoints);
+    set(paths_, f.paths);
+    set(points_, f.points);
+    set(colors_, f.colors);
+    set(mode_, f.mode);
+    set(width_, f.width);
+    set(height_, f.height);
+    set(size_, f.imageSize);
+    set(resolution_, f.resolution);
+  }
+
+ protected:
+  void moveEvent(QMoveEvent*) override {
+    if (isVisible()) RecordDialogPosition(10, x(), y());
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->accept();
+    gDocument->infoWindow = nullptr;
+    deleteLater();
+  }
+
+ private:
+  QLabel *fill_, *stroke_, *weight_, *selPaths_, *selPoints_, *paths_, *points_, *colors_, *mode_, *width_, *height_,
+      *size_, *resolution_;
+  QToolButton* knob_;
+  QWidget* rest_;
+};
+
+}  // namespace
+
+void CreateToolbox() {
+  if (gDocument->toolboxWindow || !Main()) return;
+  auto* box = new Toolbox(Main());
+  gDocument->toolboxWindow = box;
+  box->adjustSize();
+  Place(box, 0);
+  if (gDocument->Test(Flag::toolboxVisible)) box->show();
+}
+
+void ShowToolbox(bool show) {
+  auto* box = static_cast<QWidget*>(gDocument->toolboxWindow);
+  if (!box) return;
+  box->setVisible(show);
+}
+
+void RefreshToolbox() {
+  if (auto* box = static_cast<QWidget*>(gDocument->toolboxWindow)) box->update();
+  if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->UpdateStatus();
+}
+
+void ShowInfoPalette() {
+  if (!gDocument->infoWindow && Main()) {
+    auto* info = new InfoPalette(Main());
+    gDocument->infoWindow = info;
+    Place(info, 10);
+    info->show();
+  }
+  RefreshInfoPalette();
+}
+
+void CloseInfoPalette() {
+  if (auto* info = static_cast<InfoPalette*>(gDocument->infoWindow)) info->close();
+  gDocument->infoWindow = nullptr;
+}
+
+void RefreshInfoPalette() {
+  if (auto* info = static_cast<InfoPalette*>(gDocument->infoWindow)) info->Refresh();
+}

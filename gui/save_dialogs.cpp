@@ -1,0 +1,183 @@
+// Save Art As (with the EPS Format dialog) and Save Pixel Image As: file
+// dialogs whose type list rewrites the name's extension at once, and which
+// stay open once more when a name without a dot is confirmed (the type's
+// extension is appended for the user to see).
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "core/records.h"
+#include "gui/app.h"
+#include "platform/string_ids.h"
+#include "raster/pixel_writers.h"
+#include "shell/document.h"
+
+namespace {
+
+struct FileType {
+  int label;        // string number of the type's text
+  const char* ext;  // with its dot
+};
+
+// The art formats in the order of the type list, with what each sets.
+struct ArtType {
+  FileType type;
+  int16_t format;   // output format
+  bool preview;     // EPS with a preview
+};
+const ArtType kArtTypes[] = {
+    {{kStrTypeVexmoor, ".qv"}, 3, false},   {{kStrTypeVexmoorEps, ".eps"}, 3, true},
+    {{kStrTypeMetafile, ".emf"}, 4, false}, {{kStrTypeDxf, ".dxf"}, 5, false},
+#ifdef TESS_HAVE_SVG_PDF
+    {{kStrTypeSvg, ".svg"}, kFormatSvg, false}, {{kStrTypePdf, ".pdf"}, kFormatPdf, false},
+#endif
+};
+constexpr int kArtTypeCount = sizeof kArtTypes / sizeof kArtTypes[0];
+
+QString WithExtension(const QString& name, const char* ext) {
+  int slash = name.lastIndexOf(QLatin1Char('/'));
+  int dot = name.lastIndexOf(QLatin1Char('.'));
+  QString base = dot > slash ? name.left(dot) : name;
+  return base + QString::fromUtf8(ext);
+}
+
+class TypedSaveDialog : public QFileDialog {
+ public:
+  TypedSaveDialog(QWidget* parent, const std::vector<FileType>& types, int initial, const QString& start)
+      : QFileDialog(parent), types_(types) {
+    setObjectName(QStringLiteral("saveAs"));
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    QStringList filters;
+    for (const FileType& t : types_) filters << QString::fromUtf8(LoadString(t.label));
+    setNameFilters(filters);
+    selectNameFilter(filters.value(initial));
+    current_ = initial;
+    QFileInfo info(start);
+    if (!start.isEmpty()) setDirectory(info.absolutePath());
+    selectFile(WithExtension(info.fileName(), types_[initial].ext));
+    QObject::connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+      current_ = std::max(0, static_cast<int>(nameFilters().indexOf(filter)));
+      if (QLineEdit* edit = NameEdit()) edit->setText(WithExtension(edit->text(), types_[current_].ext));
+    });
+  }
+
+  int Current() const { return current_; }
+
+  void accept() override {
+    QLineEdit* edit = NameEdit();
+    if (edit && !edit->text().isEmpty() && !QFileInfo(edit->text()).fileName().contains(QLatin1Char('.'))) {
+      // The type's extension is added; the user confirms once more.
+      edit->setText(edit->text() + QString::fromUtf8(types_[current_].ext));
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  QLineEdit* NameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+  std::vector<FileType> types_;
+  int current_ = 0;
+};
+
+}  // namespace
+
+bool ChooseEpsPreview(QWidget* parent, int16_t* preview) {
+  QDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("epsFormat"));
+  dialog.setWindowTitle(QString::fromUtf8(LoadString(kStrEpsFormatTitle)));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* box = new QGroupBox(QString::fromUtf8(LoadString(kStrEpsPreview)), &dialog);
+  auto* boxLayout = new QVBoxLayout(box);
+  auto* group = new QButtonGroup(&dialog);
+  const int kinds[3] = {1, 4, 5};
+  const int labels[3] = {kStrEpsPreviewNone, kStrEpsPreviewBW, kStrEpsPreviewColor};
+  for (int k = 0; k < 3; ++k) {
+    auto* radio = new QRadioButton(QString::fromUtf8(LoadString(labels[k])), box);
+    radio->setObjectName(QStringLiteral("preview%1").arg(kinds[k]));
+    group->addButton(radio, kinds[k]);
+    boxLayout->addWidget(radio);
+    radio->setChecked(kinds[k] == *preview || (k == 0 && *preview != 4 && *preview != 5));
+  }
+  layout->addWidget(box);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
+                                       &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog,
+                   [] { OpenHelp(QStringLiteral("epsFormat")); });
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  *preview = static_cast<int16_t>(group->checkedId());
+  return true;
+}
+
+int SaveArtAsDialog() {
+  *gPrefsEdit = *gPrefs;
+  std::vector<FileType> types;
+  for (const ArtType& t : kArtTypes) types.push_back(t.type);
+  // The first type, EPS with a preview, the metafile, DXF, SVG or PDF by the
+  // preferences.
+  int initial = 0;
+  for (int k = 0; k < kArtTypeCount; ++k)
+    if (kArtTypes[k].format == gPrefsEdit->outputFormat && kArtTypes[k].format != 3) initial = k;
+  if (gPrefsEdit->outputFormat < 4 && gPrefsEdit->previewKind != 0) initial = 1;
+  QString start = QString::fromUtf8(gImage->docName);
+  gDocument->Set(Flag::modalDialogUp);
+  int result = 0;
+  for (;;) {
+    TypedSaveDialog dialog(Main(), types, initial, start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) break;
+    const ArtType& chosen = kArtTypes[dialog.Current()];
+    QString path = dialog.selectedFiles().first();
+    gPrefsEdit->outputFormat = chosen.format;
+    if (chosen.format == 3)
+      gPrefsEdit->previewKind = chosen.preview ? (gPrefsEdit->previewKind == 4 || gPrefsEdit->previewKind == 5
+                                                       ? gPrefsEdit->previewKind
+                                                       : 1)
+                                               : 0;
+    if (chosen.format == 3 && gPrefsEdit->previewKind != 0 && !ChooseEpsPreview(Main(), &gPrefsEdit->previewKind)) {
+      // Cancel in the EPS Format dialog goes back to the file dialog.
+      start = path;
+      initial = dialog.Current();
+      continue;
+    }
+    if (!CopyName(gImage->docName, path.toUtf8().constData())) {
+      ShowWarning(kStrNameTooLong);
+      break;
+    }
+    *gPrefs = *gPrefsEdit;
+    result = 1;
+    break;
+  }
+  gDocument->Clear(Flag::modalDialogUp);
+  if (result) {
+    RefreshImageWindow();
+    UpdateWindowTitle();
+  }
+  return result;
+}
+
+int SavePixelImageDialog(char* path) {
+  *gPrefsEdit = *gPrefs;
+  std::vector<FileType> types = {{kStrTypeRanvelle, PixelTypeExtension(0)}, {kStrTypeTiff, PixelTypeExtension(1)}};
+  gDocument->Set(Flag::modalDialogUp);
+  TypedSaveDialog dialog(Main(), types, DefaultPixelType(), QString::fromUtf8(gImage->path));
+  int ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  gDocument->Clear(Flag::modalDialogUp);
+  if (!ok || !CopyName(path, dialog.selectedFiles().first().toUtf8().constData())) return 0;
+  gPrefsEdit->pixelWriterKind = PixelTypeFormat(dialog.Current());
+  *gPrefs = *gPrefsEdit;
+  return 1;
+}

@@ -1,0 +1,112 @@
+#include "shell/tools.h"
+
+#include "art/pathstore.h"
+#include "core/records.h"
+#include "engine/settings.h"
+#include "platform/platform.h"
+#include "shell/document.h"
+
+namespace {
+
+bool Art() { return gPathCount != 0; }
+bool Thinning() { return gDocument->Test(Flag::interactiveThinning); }
+bool OutlineOn() { return (gConvSettings->methodFlags & Method::outline) != 0; }
+
+// Status texts by tool (the selection tools and the Lasso with art aside).
+const int kStatusText[kToolCount] = {106, 50, 108, 107, 110, 112, 111, 109, 161, 159, 157, 105, 103, 124};
+
+}  // namespace
+
+int ToolPositionAt(int x, int y) {
+  if (y > kToolSwatchTop) return kToolSwatch;
+  int p = (y / kToolCellHeight) * 2 + (x >= kToolCellWidth - 1 ? 1 : 0);
+  return p < kToolCount ? p : kToolSwatch;
+}
+
+bool ToolCanBeChosen(int tool) {
+  switch (tool) {
+    case kToolMarquee:
+    case kToolMagicWand: return !Art() && !Thinning();
+    case kToolLasso: return Art() || !Thinning();
+    case kToolPencil:
+    case kToolLine:
+    case kToolEraser: return !Art() && (!Thinning() || !OutlineOn());
+    case kToolArrow:
+    case kToolAdjustCurve:
+    case kToolAdjustLine:
+    case kToolAddAnchor:
+    case kToolDeleteAnchor: return Art();
+    case kToolEyedropper:
+    case kToolPan:
+    case kToolZoom: return true;
+    default: return false;
+  }
+}
+
+bool ChooseTool(int position) {
+  if (position == kToolSwatch || position < 0 || position >= kToolCount) return false;
+  if (!ToolCanBeChosen(position) || position == gDocument->currentTool) return false;
+  DiscardUndo();
+  bool touchUp = position == kToolPencil || position == kToolLine || position == kToolEraser;
+  if (touchUp && gDocument->Test(Flag::pixelSelection) && !Thinning()) gDocument->Clear(Flag::pixelSelection);
+  gDocument->currentTool = static_cast<int16_t>(position);
+  gShellHooks.refreshPalettes();
+  return true;
+}
+
+void PickDefaultTool() {
+  if (Art())
+    gDocument->currentTool = kToolArrow;
+  else if (!Thinning())
+    gDocument->currentTool = kToolMarquee;
+  else
+    gDocument->currentTool = OutlineOn() ? kToolZoom : kToolPencil;
+  gShellHooks.refreshPalettes();
+}
+
+int EffectiveTool(int tool, bool tracking) {
+  if (tracking) return tool;
+  bool space = gDocument->Test(Flag::spaceDown), ctrl = gDocument->Test(Flag::ctrlDown),
+       alt = gDocument->Test(Flag::altDown);
+  if (!space && !alt && !ctrl) return tool;
+  bool touchUp = tool == kToolPencil || tool == kToolLine || tool == kToolEraser;
+  if (touchUp && alt && !space && !ctrl) return kToolEyedropper;
+  if (space && !alt && !ctrl) return kToolPan;
+  if (space && ctrl && !alt) return kToolZoom;
+  if (Art()) {
+    if (ctrl && !space) return kToolArrow;
+    if (alt) {
+      switch (tool) {
+        case kToolAdjustCurve: return kToolAdjustLine;
+        case kToolAdjustLine: return kToolAdjustCurve;
+        case kToolAddAnchor: return kToolDeleteAnchor;
+        case kToolDeleteAnchor: return kToolAddAnchor;
+        default: break;
+      }
+    }
+  }
+  return tool;
+}
+
+const char* ToolStatusText(int tool, int effective) {
+  if (effective < 0 || effective >= kToolCount) return "";
+  bool shift = gDocument->Test(Flag::shiftDown), ctrl = gDocument->Test(Flag::ctrlDown);
+  if (!Art() && (effective == kToolMarquee || effective == kToolMagicWand || effective == kToolLasso) &&
+      (shift || ctrl)) {
+    // Shift adds, Ctrl subtracts, both intersect: 115-117 Marquee, 118-120
+    // Lasso, 121-123 Wand.
+    int base = effective == kToolMarquee ? 115 : effective == kToolLasso ? 118 : 121;
+    return LoadString(base + (shift && ctrl ? 2 : ctrl ? 1 : 0));
+  }
+  if (effective == kToolLasso) return LoadString(Art() ? 51 : 107);
+  if (effective == kToolEyedropper) return LoadString(Art() ? 104 : 109);
+  if (effective == kToolDeleteAnchor && tool == kToolAddAnchor) return LoadString(158);
+  return LoadString(kStatusText[effective]);
+}
+
+const char* StatusLineText(bool tracking) {
+  if (!gDocument->imageWindow || tracking) return "";
+  if (gDocument->Test(Flag::busy)) return LoadString(gDocument->Test(Flag::batchRunning) ? 113 : 114);
+  int tool = gDocument->currentTool;
+  return ToolStatusText(tool, EffectiveTool(tool, false));
+}
