@@ -49,6 +49,11 @@ class MainWindow : public QMainWindow {
   bool quitting_ = false;
 };
 
+// Installs the desktop's answers to the shell and the host (windows,
+// dialogs, redraws, the conversion feedback), the Qt backend, the screen's
+// facts and the F1 key. Called once after the records are set up.
+void InstallDesktop();
+
 // The main window (nullptr before start-up and after quit).
 MainWindow* Main();
 

@@ -102,7 +102,7 @@ ImageWindow::ImageWindow(QWidget* parent) : QAbstractScrollArea(parent) {
   display_->setObjectName(QStringLiteral("displayMenu"));
   display_->setPopupMode(QToolButton::InstantPopup);
   display_->setAutoRaise(true);
-  display_->setText(QString::fromUtf8(LoadString(kStrArtAndTemplate)).replace(QStringLiteral("&&"), QStringLiteral("&")));
+  display_->setText(QString::fromUtf8(LoadString(kStrArtAndTemplate)));
   auto* menu = new QMenu(display_);
   // The three ways of showing the document: the pixel image alone, the art
   // alone, the art over the pixel image.
@@ -129,7 +129,7 @@ ImageWindow::ImageWindow(QWidget* parent) : QAbstractScrollArea(parent) {
       gHiddenPathCount = 0;
     }
     if (k > 0) gDocument->Put(Flag::showTemplate, k == 2);
-    display_->setText(a->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+    display_->setText(a->text());
     PickDefaultTool();
     RefreshAll();
   });
@@ -211,6 +211,10 @@ void ImageWindow::SetScroll(int32_t x, int32_t y) {
 }
 
 void ImageWindow::RefreshAll() {
+  int shown = gHiddenPathCount ? kStrPixelImage
+              : gPathCount == 0 || gDocument->Test(Flag::showTemplate) ? kStrArtAndTemplate
+                                                                        : kStrConvertedArt;
+  display_->setText(QString::fromUtf8(LoadString(shown)));
   idle_.stop();
   CancelArtRedraw();
   dirty_ = true;

@@ -18,8 +18,6 @@
 #include "shell/tools.h"
 #include "shell/view.h"
 
-#include "gui/dialogs/dialogs.h"
-
 namespace {
 
 // The local socket that stands for the single instance: named after the
@@ -49,32 +47,6 @@ void BringForward(MainWindow* main) {
   QApplication::alert(main);
 }
 
-// The shell's window hooks.
-void DestroyImageWindow(WindowHandle window) {
-  auto* image = static_cast<ImageWindow*>(window);
-  if (!image) return;
-  QWidget* sub = image->parentWidget();
-  image->hide();
-  (sub ? sub : image)->deleteLater();
-  if (Main()) Main()->UpdateTitle();
-}
-void SetTitle(const char* title) {
-  auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
-  if (image && image->parentWidget()) image->parentWidget()->setWindowTitle(QString::fromUtf8(title));
-  if (Main()) Main()->UpdateTitle();
-}
-void RefreshImage() {
-  if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
-  if (Main()) Main()->UpdateTitle();
-}
-void RefreshPalettes() {
-  RefreshToolbox();
-  RefreshInfoPalette();
-}
-int WritePixelImageHook(const char* path) {
-  if (!CopyName(gImage->path, path)) return 0;
-  return WritePixelImage();
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,26 +65,7 @@ int main(int argc, char** argv) {
   }
 
   StartProgram();
-  InstallQtBackend();
-  InstallDialogHooks();
-  InstallConversionFeedback();
-  gShellHooks.createImageWindow = CreateImageWindowHook;
-  gShellHooks.destroyImageWindow = DestroyImageWindow;
-  gShellHooks.setTitle = SetTitle;
-  gShellHooks.refreshImage = RefreshImage;
-  gShellHooks.saveArtAsDialog = SaveArtAsDialog;
-  gShellHooks.savePixelImageDialog = SavePixelImageDialog;
-  gShellHooks.writePixelImage = WritePixelImageHook;
-  gShellHooks.refreshPalettes = RefreshPalettes;
-  gDocument->Set(Flag::showTemplate);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    ScreenFacts facts;
-    facts.dpiX = screen->logicalDotsPerInchX();
-    facts.dpiY = screen->logicalDotsPerInchY();
-    facts.width = screen->geometry().width();
-    SetScreenFacts(facts);
-  }
-  InstallHelpKey();
+  InstallDesktop();
 
   MainWindow window;
   SetQtMessageParent(&window);

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "platform/qt_backend.h"
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
+#include "raster/pixel_writers.h"
 #include "raster/sample_store.h"
 #include "shell/batch.h"
 #include "shell/commands.h"
@@ -531,4 +533,59 @@ void* CreateImageWindowHook() {
   gDocument->imageWindow = image;  // the fit below needs it; the shell sets it again
   FitImageWindow();
   return image;
+}
+
+// --- the desktop's hooks -------------------------------------------------------
+
+namespace {
+
+// The shell's window hooks.
+void DestroyImageWindow(WindowHandle window) {
+  auto* image = static_cast<ImageWindow*>(window);
+  if (!image) return;
+  QWidget* sub = image->parentWidget();
+  image->hide();
+  (sub ? sub : image)->deleteLater();
+  if (Main()) Main()->UpdateTitle();
+}
+void SetTitle(const char* title) {
+  auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
+  if (image && image->parentWidget()) image->parentWidget()->setWindowTitle(QString::fromUtf8(title));
+  if (Main()) Main()->UpdateTitle();
+}
+void RefreshImage() {
+  if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
+  if (Main()) Main()->UpdateTitle();
+}
+void RefreshPalettes() {
+  RefreshToolbox();
+  RefreshInfoPalette();
+}
+int WritePixelImageHook(const char* path) {
+  if (!CopyName(gImage->path, path)) return 0;
+  return WritePixelImage();
+}
+}  // namespace
+
+void InstallDesktop() {
+  InstallQtBackend();
+  InstallDialogHooks();
+  InstallConversionFeedback();
+  gShellHooks.createImageWindow = CreateImageWindowHook;
+  gShellHooks.destroyImageWindow = DestroyImageWindow;
+  gShellHooks.setTitle = SetTitle;
+  gShellHooks.refreshImage = RefreshImage;
+  gShellHooks.saveArtAsDialog = SaveArtAsDialog;
+  gShellHooks.savePixelImageDialog = SavePixelImageDialog;
+  gShellHooks.writePixelImage = WritePixelImageHook;
+  gShellHooks.refreshPalettes = RefreshPalettes;
+  gDocument->Set(Flag::showTemplate);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    ScreenFacts facts;
+    facts.dpiX = screen->logicalDotsPerInchX();
+    facts.dpiY = screen->logicalDotsPerInchY();
+    facts.width = screen->geometry().width();
+    SetScreenFacts(facts);
+  }
+  InstallHelpKey();
 }

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <vector>
 
 #include "core/records.h"
 #include "gui/app.h"
@@ -23,14 +24,14 @@
 
 namespace {
 
-struct FileType {
+struct SaveType {
   int label;        // string number of the type's text
   const char* ext;  // with its dot
 };
 
 // The art formats in the order of the type list, with what each sets.
 struct ArtType {
-  FileType type;
+  SaveType type;
   int16_t format;   // output format
   bool preview;     // EPS with a preview
 };
@@ -52,14 +53,14 @@ QString WithExtension(const QString& name, const char* ext) {
 
 class TypedSaveDialog : public QFileDialog {
  public:
-  TypedSaveDialog(QWidget* parent, const std::vector<FileType>& types, int initial, const QString& start)
+  TypedSaveDialog(QWidget* parent, const std::vector<SaveType>& types, int initial, const QString& start)
       : QFileDialog(parent), types_(types) {
     setObjectName(QStringLiteral("saveAs"));
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setOption(QFileDialog::DontUseNativeDialog, true);
     QStringList filters;
-    for (const FileType& t : types_) filters << QString::fromUtf8(LoadString(t.label));
+    for (const SaveType& t : types_) filters << QString::fromUtf8(LoadString(t.label));
     setNameFilters(filters);
     selectNameFilter(filters.value(initial));
     current_ = initial;
@@ -87,7 +88,7 @@ class TypedSaveDialog : public QFileDialog {
  private:
   QLineEdit* NameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
-  std::vector<FileType> types_;
+  std::vector<SaveType> types_;
   int current_ = 0;
 };
 
@@ -125,7 +126,7 @@ bool ChooseEpsPreview(QWidget* parent, int16_t* preview) {
 
 int SaveArtAsDialog() {
   *gPrefsEdit = *gPrefs;
-  std::vector<FileType> types;
+  std::vector<SaveType> types;
   for (const ArtType& t : kArtTypes) types.push_back(t.type);
   // The first type, EPS with a preview, the metafile, DXF, SVG or PDF by the
   // preferences.
@@ -171,7 +172,7 @@ int SaveArtAsDialog() {
 
 int SavePixelImageDialog(char* path) {
   *gPrefsEdit = *gPrefs;
-  std::vector<FileType> types = {{kStrTypeRanvelle, PixelTypeExtension(0)}, {kStrTypeTiff, PixelTypeExtension(1)}};
+  std::vector<SaveType> types = {{kStrTypeRanvelle, PixelTypeExtension(0)}, {kStrTypeTiff, PixelTypeExtension(1)}};
   gDocument->Set(Flag::modalDialogUp);
   TypedSaveDialog dialog(Main(), types, DefaultPixelType(), QString::fromUtf8(gImage->path));
   int ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();

@@ -12,6 +12,7 @@ packages=(
   libjpeg-turbo-progs webp optipng pngcrush
   python3 python3-ezdxf potrace poppler-utils time
   libxml2-utils librsvg2-bin qpdf
+  xvfb xdotool x11-utils
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: first the normal
-# build (with the Qt backend's offscreen test), then the whole suite again
+# build (with the Qt backend's and the desktop windows' offscreen tests and
+# the desktop program driven end to end under Xvfb), then the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then a Release build
 # of the command-line program with one trace of the bundled sample, which
 # must give the same art as the normal build, then every fuzzing harness for

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# End-to-end test of the desktop program under a virtual X server: starts
+# the real `tessary` with the bundled sample, drives it with keys and clicks
+# as a person would, and checks screenshots and the saved file.
+#   tests/e2e/desktop.sh BUILD_DIR [SHOTS_DIR]
+# SHOTS_DIR keeps the screenshots (docs/ takes a few of them).
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+build="$(cd "${1:-build}" && pwd)"
+unset QT_QPA_PLATFORM  # the real X platform, even when the suite runs offscreen
+work="$(mktemp -d)"
+shots="${2:-$work/shots}"
+mkdir -p "$shots"
+passed=0
+failed=0
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check NAME CONDITION...
+  local name="$1"; shift
+  if "$@"; then passed=$((passed + 1)); echo "ok: $name"
+  else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+# The X server picks a display number nobody uses and writes it once it
+# accepts connections; it keeps running when a client (xdpyinfo) leaves.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$work/display")"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The program runs from a folder of its own, where its preferences land;
+# its single-instance socket lives in its own temporary folder.
+cp "$build/bin/tessary" "$work/tessary"
+export TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" USER="e2e"
+mkdir -p "$work/run" && chmod 700 "$work/run"
+cp samples/sample.tif "$work/sample.tif"
+
+wait_title() {  # wait_title REGEX: waits until the main window's title matches
+  for _ in $(seq 100); do
+    title="$(xdotool getwindowname "$win" 2>/dev/null)"
+    [[ "$title" =~ $1 ]] && return 0
+    sleep 0.1
+  done
+  echo "title is '$title', wanted '$1'"
+  return 1
+}
+shot() { import -window root "$shots/$1.png"; }
+# The color of one screen pixel as "R,G,B".
+# How many pixels of the main window's region (the left 1024x768 of the
+# screen, below the menu bar) have a color near the given one. The program's
+# other windows (the toolbox, palettes) are painted out first.
+# mask SHOT COLOR OUT: white where the color is, black elsewhere.
+mask() {
+  local draws=() w X Y WIDTH HEIGHT SCREEN WINDOW
+  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [ "$w" = "$win" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    draws+=(-draw "rectangle $((X - 4)),$((Y - 4)) $((X + WIDTH + 4)),$((Y + HEIGHT + 4))")
+  done
+  convert "$shots/$1.png" -fill magenta "${draws[@]}" -crop 1024x748+0+20 +repage \
+    -alpha off -alpha set -fuzz 20% -transparent "$2" -alpha extract -negate "$3"
+}
+count_color() {  # count_color SHOT COLOR
+  mask "$1" "$2" "$work/mask.png"
+  convert "$work/mask.png" -format "%[fx:int(mean*w*h)]" info:
+}
+# How many pixels have the color in both screenshots.
+count_both() {  # count_both SHOT1 SHOT2 COLOR
+  mask "$1" "$3" "$work/mask1.png"
+  mask "$2" "$3" "$work/mask2.png"
+  convert "$work/mask1.png" "$work/mask2.png" -compose multiply -composite -format "%[fx:int(mean*w*h)]" info:
+}
+
+"$work/tessary" "$work/sample.tif" >"$work/app.log" 2>&1 &
+app_pid=$!
+win=""
+for _ in $(seq 100); do win="$(xdotool search --name '^Quenda Tessary' 2>/dev/null | head -1)"; [ -n "$win" ] && break; sleep 0.1; done
+check "the main window appears" test -n "$win"
+check "the sample opens with its title" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
+sleep 0.5
+# Close the About splash if it is up (a start with a file shows none).
+xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus "$win"
+shot 1-opened
+# The image window: where is the image? Its top-left is found from the ring's
+# black pixels in the first screenshot.
+black_image="$(count_color 1-opened black)"
+check "the image is drawn (black pixels on screen)" test "$black_image" -gt 5000
+
+xdotool key --window "$win" ctrl+r
+check "Convert makes art (the title names the art)" wait_title '^Quenda Tessary - sample\.tif - sample\.tif  <[0-9]+%>$'
+sleep 1
+shot 2-preview
+black_preview="$(count_color 2-preview black)"
+check "Preview shows the art filled" test "$black_preview" -gt 5000
+# The art lies where the image was: most black pixels of the image are black
+# in the Preview too.
+overlap="$(count_both 1-opened 2-preview black)"
+check "the art is drawn where the image is ($overlap of $black_image)" test "$overlap" -gt $((black_image * 8 / 10))
+
+xdotool key --window "$win" ctrl+e
+sleep 1
+shot 3-artwork
+green="$(count_color 3-artwork 'rgb(32,255,96)')"
+red="$(count_color 3-artwork 'rgb(255,0,0)')"
+check "Artwork shows green lines and red curves" test "$green" -gt 300 -a "$red" -gt 300
+# A conversion shows the art alone: in Artwork no shape is filled.
+black_artwork="$(count_color 3-artwork black)"
+check "Artwork shows outlines only" test "$black_artwork" -lt $((black_preview / 10))
+
+# The art alone, without the image under it: outlines only.
+xdotool key --window "$win" ctrl+y
+sleep 0.5
+
+xdotool key --window "$win" ctrl+equal
+check "Zoom In enlarges by 1.5" wait_title ' <1(49|50)%>$'
+sleep 0.5
+shot 4-zoomed
+xdotool key --window "$win" ctrl+minus
+check "Zoom Out goes back" wait_title ' <(99|100)%>$'
+
+# Save Art: the art has no name yet, so Save Art As asks for one.
+xdotool key --window "$win" ctrl+s
+sleep 1.5
+shot 5-save-dialog
+# The keys go to the focused window: the file dialog.
+xdotool key ctrl+a
+xdotool type --delay 5 "$work/traced"
+xdotool key Return   # no dot: the extension is added, confirm again
+sleep 0.5
+xdotool key Return
+sleep 1
+xdotool key Return                      # the EPS Format dialog: OK
+sleep 1.5
+check "Save Art As writes the EPS file" test -s "$work/traced.eps"
+cp "$work/traced.eps" "$shots/" 2>/dev/null
+check "the saved file is EPS" bash -c "head -c 40 '$work/traced.eps' | LC_ALL=C grep -aq '^%!PS-.* EPSF-3.0'"
+# Ghostscript renders it on a page of its bounding box: the art, black on white.
+read -r _ _ bw bh < <(LC_ALL=C tr '\r' '\n' <"$work/traced.eps" | sed -n 's/^%%BoundingBox: *//p' | head -1)
+gs -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDMEDIA -dDEVICEWIDTHPOINTS="${bw:-1}" -dDEVICEHEIGHTPOINTS="${bh:-1}" \
+  -sDEVICE=pnggray -r72 -sOutputFile="$shots/traced-gs.png" "$work/traced.eps" >"$work/gs.log" 2>&1
+gs_black="$(convert "$shots/traced-gs.png" -threshold 50% -negate -format "%[fx:int(mean*w*h)]" info: 2>/dev/null)"
+check "Ghostscript renders the saved art (${gs_black:-no} black pixels)" test "${gs_black:-0}" -gt 5000
+check "the title follows the saved name" wait_title '^Quenda Tessary - sample\.tif - traced\.eps  <(99|100)%>$'
+
+# A second start hands over to the first and exits with 0.
+timeout 20 "$work/tessary" >/dev/null 2>&1
+second=$?
+check "a second start exits with 0" test "$second" -eq 0
+check "the first instance still runs" kill -0 "$app_pid"
+
+# Quit: nothing unsaved, so no question; the preferences are written.
+xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+xdotool key --window "$win" ctrl+q
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid"
+rc=$?
+app_pid=""
+check "Quit ends the program with 0" test "$rc" -eq 0
+check "Quit writes the preferences" test -s "$work/TS.PRF"
+
+echo "$passed passed, $failed failed"
+if [ "$failed" -ne 0 ]; then
+  echo "--- the program's output:"; cat "$work/app.log"
+  echo "--- the X server's output:"; cat "$work/xvfb.log"
+fi
+[ "$failed" -eq 0 ]

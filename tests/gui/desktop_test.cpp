@@ -1,0 +1,206 @@
+// The desktop program's windows on the offscreen platform: the sample
+// opened, converted and drawn; menus, accelerators and toolbox clicks
+// dispatched; the background redraw; quit writes the preferences that a new
+// start reads back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+
+#include <cstring>
+
+#include "art/pathstore.h"
+#include "core/records.h"
+#include "engine/custom_colors.h"
+#include "gui/app.h"
+#include "gui/image_window.h"
+#include "platform/qt_backend.h"
+#include "shell/commands.h"
+#include "shell/document.h"
+#include "shell/prefs.h"
+#include "shell/startup.h"
+#include "shell/tools.h"
+#include "tests/support/support.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "tests_gui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+int CountColor(const QImage& img, QRgb color) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) ++n;
+  return n;
+}
+
+class DesktopTest : public TessTest {
+ protected:
+  void SetUp() override {
+    App();
+    TessTest::SetUp();
+    checkLeaks_ = false;  // the windows keep Qt's blocks
+    SetModuleFolder(Dir().c_str());
+    StartProgram();
+    InstallDesktop();
+    window_ = new MainWindow;
+    window_->resize(900, 700);
+    window_->show();
+    CreateToolbox();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  }
+  void TearDown() override {
+    if (gDocument->imageWindow) {
+      gDocument->Clear(Flag::artModified);
+      CloseDocument();
+    }
+    CloseInfoPalette();
+    delete static_cast<QWidget*>(gDocument->toolboxWindow);
+    gDocument->toolboxWindow = nullptr;
+    delete window_;
+    InstallHeadlessBackend();
+    InstallHeadlessShellHooks();
+    TessTest::TearDown();
+  }
+  bool OpenSample() { return window_->OpenFile(QString::fromUtf8((SourceDir() + "/samples/sample.tif").c_str())); }
+  ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
+
+  MainWindow* window_ = nullptr;
+};
+
+TEST_F(DesktopTest, OpenConvertAndTheViewsDrawWhereTheImageIs) {
+  ASSERT_TRUE(OpenSample());
+  ASSERT_NE(Image(), nullptr);
+  Image()->FinishRedraw();
+  int black = CountColor(Image()->Canvas(), qRgb(0, 0, 0));
+  EXPECT_GT(black, 3000);
+  EXPECT_EQ(gDocument->currentTool, kToolMarquee);
+
+  DispatchCommand(kCmdConvert);
+  ASSERT_GT(gPathCount, 0);
+  EXPECT_EQ(gDocument->currentTool, kToolArrow);
+  Image()->FinishRedraw();
+  // Preview: the art filled where the image was.
+  int preview = CountColor(Image()->Canvas(), qRgb(0, 0, 0));
+  EXPECT_GT(preview, black * 8 / 10);
+  // Artwork, by its accelerator: outlines only, lines green, curves red.
+  QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(gDocument->viewMode, kViewArtwork);
+  Image()->FinishRedraw();
+  const QImage& art = Image()->Canvas();
+  EXPECT_GT(CountColor(art, qRgb(32, 255, 96)), 200);
+  EXPECT_GT(CountColor(art, qRgb(255, 0, 0)), 200);
+  EXPECT_LT(CountColor(art, qRgb(0, 0, 0)), preview / 10);
+  // Select All marks the anchors (inverted squares) in Preview Selection.
+  DispatchCommand(kCmdSelectAll);
+  EXPECT_EQ(gDocument->selectedPathCount, gPathCount);
+  // Undo takes the conversion back; the same command redoes it.
+  int16_t paths = gPathCount;
+  QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(gPathCount, 0);
+  QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(gPathCount, paths);
+}
+
+TEST_F(DesktopTest, ZoomCommandsAndTheirAcceleratorsAndTheToolbox) {
+  ASSERT_TRUE(OpenSample());
+  int32_t start = gImage->zoomX;
+  QTest::keyClick(window_, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(gImage->zoomX, static_cast<int32_t>(start * 1.5));
+  QTest::keyClick(window_, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_LT(gImage->zoomX, start * 1.5);
+  // Enter is Ctrl+M: Fit In Window.
+  gImage->zoomX = gImage->zoomY = 20000;
+  QTest::keyClick(window_, Qt::Key_Return);
+  EXPECT_NE(gImage->zoomX, 20000);
+  // A click on the Zoom cell chooses it; the status line names it.
+  auto* box = static_cast<QWidget*>(gDocument->toolboxWindow);
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(40, 6 * 22 + 10));
+  EXPECT_EQ(gDocument->currentTool, kToolZoom);
+  EXPECT_STREQ(StatusLineText(false), "Zoom In - enlarge view (1.5x)");
+  // Without art the Arrow cannot be chosen.
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(40, 10));
+  EXPECT_EQ(gDocument->currentTool, kToolZoom);
+  // The Zoom tool zooms at the point clicked.
+  int32_t before = gImage->zoomX;
+  QTest::mouseClick(Image()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_GT(gImage->zoomX, before);
+}
+
+TEST_F(DesktopTest, MenusFollowTheRulesWhenTheyOpen) {
+  QMenu* file = window_->menuBar()->findChild<QMenu*>(QStringLiteral("menu129"));
+  ASSERT_NE(file, nullptr);
+  UpdateMenus(file);
+  auto item = [&](QMenu* m, int command) -> QAction* {
+    for (QAction* a : m->actions())
+      if (a->data().toInt() == command) return a;
+    return nullptr;
+  };
+  EXPECT_TRUE(item(file, kCmdOpen)->isEnabled());
+  EXPECT_FALSE(item(file, kCmdClose)->isEnabled());
+  ASSERT_TRUE(OpenSample());
+  UpdateMenus(file);
+  EXPECT_FALSE(item(file, kCmdOpen)->isEnabled());
+  EXPECT_TRUE(item(file, kCmdConvert)->isEnabled());
+  QMenu* view = window_->menuBar()->findChild<QMenu*>(QStringLiteral("menu131"));
+  DispatchCommand(kCmdConvert);
+  UpdateMenus(view);
+  EXPECT_TRUE(item(view, kCmdPreview)->isChecked());
+  EXPECT_TRUE(item(view, kCmdToolbox)->text().startsWith(QStringLiteral("Hide Toolbox")));
+  QMenu* edit = window_->menuBar()->findChild<QMenu*>(QStringLiteral("menu130"));
+  UpdateMenus(edit);
+  EXPECT_TRUE(item(edit, kCmdUndo)->text().startsWith(QStringLiteral("Undo Convert")));
+  // Show Info opens the palette with the art's figures.
+  DispatchCommand(kCmdInfo);
+  EXPECT_NE(gDocument->infoWindow, nullptr);
+  DispatchCommand(kCmdInfo);
+  EXPECT_EQ(gDocument->infoWindow, nullptr);
+}
+
+TEST_F(DesktopTest, QuitKeepsPresetColorsAndWindowPlaceForTheNextStart) {
+  window_->showNormal();
+  window_->setGeometry(70, 80, 640, 480);
+  QTest::qWait(20);
+  // A preset chosen to be restored, a custom color, the Info palette open.
+  gPrefs->flags0 |= PrefFlag::restoreSettings;
+  ConversionSettings logo = *gConvSettings;
+  memset(logo.name, 0, sizeof logo.name);
+  strncpy(logo.name, "Logo", sizeof logo.name - 1);
+  ASSERT_NE(AddPreset(&logo), nullptr);
+  *gConvSettings = logo;  // the preset in use is the one restored
+  int colors = CustomColorCount();
+  int added = NewCustomColor(false);
+  ASSERT_GE(added, 0);
+  RenameCustomColor(added, "Sea Blue");
+  ShowInfoPalette();
+  QRect place = window_->geometry();
+  ASSERT_TRUE(window_->QuitApplication());
+
+  // The next start reads them back.
+  ResetRecords();
+  ClearCustomColors();
+  ClearPresets();
+  LoadPreferences();
+  EXPECT_STREQ(gPrefs->selectedPreset, "Logo");
+  EXPECT_GE(FindPreset("Logo"), 0);
+  EXPECT_EQ(CustomColorCount(), colors + 1);
+  EXPECT_GE(FindCustomColor("Sea Blue"), 0);
+  EXPECT_EQ(gPrefs->mainWindow[0], place.left());
+  EXPECT_EQ(gPrefs->mainWindow[1], place.top());
+  EXPECT_EQ(gPrefs->mainWindow[2], place.width());
+  EXPECT_EQ(gPrefs->mainWindow[3], place.height());
+  EXPECT_TRUE(gPrefs->flags0 & PrefFlag::infoPaletteOpen);
+}
+
+}  // namespace
