@@ -52,8 +52,37 @@ wait_title() {  # wait_title REGEX: waits until the main window's title matches
   echo "title is '$title', wanted '$1'"
   return 1
 }
-shot() { import -window root "$shots/$1.png"; }
-# The color of one screen pixel as "R,G,B".
+# wait_window REGEX: waits until a window of the program with that name shows.
+wait_window() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --pid "$app_pid" --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "no window named '$1'"
+  return 1
+}
+# shot NAME [BEFORE]: a screenshot once the screen has changed from the
+# screenshot BEFORE (the key has been handled) and has settled (two grabs
+# alike: a redraw between events has finished).
+shot() {
+  local i
+  import -window root "ppm:$work/grab-a.ppm"
+  if [ -n "${2:-}" ]; then
+    convert "$shots/$2.png" "ppm:$work/before.ppm"
+    for i in $(seq 100); do
+      cmp -s "$work/grab-a.ppm" "$work/before.ppm" || break
+      sleep 0.1
+      import -window root "ppm:$work/grab-a.ppm"
+    done
+  fi
+  for i in $(seq 50); do
+    sleep 0.2
+    import -window root "ppm:$work/grab-b.ppm"
+    cmp -s "$work/grab-a.ppm" "$work/grab-b.ppm" && break
+    mv "$work/grab-b.ppm" "$work/grab-a.ppm"
+  done
+  convert "$work/grab-a.ppm" "$shots/$1.png"
+}
 # How many pixels of the main window's region (the left 1024x768 of the
 # screen, below the menu bar) have a color near the given one. The program's
 # other windows (the toolbox, palettes) are painted out first.
@@ -85,9 +114,7 @@ win=""
 for _ in $(seq 100); do win="$(xdotool search --name '^Quenda Tessary' 2>/dev/null | head -1)"; [ -n "$win" ] && break; sleep 0.1; done
 check "the main window appears" test -n "$win"
 check "the sample opens with its title" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
-sleep 0.5
-# Close the About splash if it is up (a start with a file shows none).
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus "$win"
+xdotool windowfocus "$win" 2>/dev/null
 shot 1-opened
 # The image window: where is the image? Its top-left is found from the ring's
 # black pixels in the first screenshot.
@@ -96,7 +123,6 @@ check "the image is drawn (black pixels on screen)" test "$black_image" -gt 5000
 
 xdotool key --window "$win" ctrl+r
 check "Convert makes art (the title names the art)" wait_title '^Quenda Tessary - sample\.tif - sample\.tif  <[0-9]+%>$'
-sleep 1
 shot 2-preview
 black_preview="$(count_color 2-preview black)"
 check "Preview shows the art filled" test "$black_preview" -gt 5000
@@ -106,8 +132,7 @@ overlap="$(count_both 1-opened 2-preview black)"
 check "the art is drawn where the image is ($overlap of $black_image)" test "$overlap" -gt $((black_image * 8 / 10))
 
 xdotool key --window "$win" ctrl+e
-sleep 1
-shot 3-artwork
+shot 3-artwork 2-preview
 green="$(count_color 3-artwork 'rgb(32,255,96)')"
 red="$(count_color 3-artwork 'rgb(255,0,0)')"
 check "Artwork shows green lines and red curves" test "$green" -gt 300 -a "$red" -gt 300
@@ -115,30 +140,29 @@ check "Artwork shows green lines and red curves" test "$green" -gt 300 -a "$red"
 black_artwork="$(count_color 3-artwork black)"
 check "Artwork shows outlines only" test "$black_artwork" -lt $((black_preview / 10))
 
-# The art alone, without the image under it: outlines only.
+# Back to Preview.
 xdotool key --window "$win" ctrl+y
-sleep 0.5
 
 xdotool key --window "$win" ctrl+equal
 check "Zoom In enlarges by 1.5" wait_title ' <1(49|50)%>$'
-sleep 0.5
 shot 4-zoomed
+black_zoomed="$(count_color 4-zoomed black)"
+check "the zoomed Preview draws the art larger" test "$black_zoomed" -gt $((black_preview * 3 / 2))
 xdotool key --window "$win" ctrl+minus
 check "Zoom Out goes back" wait_title ' <(99|100)%>$'
 
-# Save Art: the art has no name yet, so Save Art As asks for one.
+# Save Art: the art has no name yet, so Save Art As asks for one. The keys
+# go to the focused window, the file dialog.
 xdotool key --window "$win" ctrl+s
-sleep 1.5
+check "Save Art opens the file dialog" wait_window '^Save'
 shot 5-save-dialog
-# The keys go to the focused window: the file dialog.
 xdotool key ctrl+a
 xdotool type --delay 5 "$work/traced"
-xdotool key Return   # no dot: the extension is added, confirm again
-sleep 0.5
+xdotool key Return   # no dot: the extension is added, the name confirmed once more
 xdotool key Return
-sleep 1
-xdotool key Return                      # the EPS Format dialog: OK
-sleep 1.5
+check "the EPS Format dialog asks for the preview" wait_window '^EPS Format$'
+xdotool key Return   # OK
+for _ in $(seq 100); do [[ "$(xdotool getwindowname "$win")" == *traced.eps* ]] && break; sleep 0.1; done
 check "Save Art As writes the EPS file" test -s "$work/traced.eps"
 cp "$work/traced.eps" "$shots/" 2>/dev/null
 check "the saved file is EPS" bash -c "head -c 40 '$work/traced.eps' | LC_ALL=C grep -aq '^%!PS-.* EPSF-3.0'"
@@ -157,8 +181,8 @@ check "a second start exits with 0" test "$second" -eq 0
 check "the first instance still runs" kill -0 "$app_pid"
 
 # Quit: nothing unsaved, so no question; the preferences are written.
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-xdotool key --window "$win" ctrl+q
+xdotool windowfocus "$win" 2>/dev/null
+xdotool key --window "$win" ctrl+q 2>/dev/null  # the window goes while the keys are sent
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid"
 rc=$?
