@@ -162,7 +162,11 @@ xdotool key Return   # no dot: the extension is added, the name confirmed once m
 xdotool key Return
 check "the EPS Format dialog asks for the preview" wait_window '^EPS Format$'
 xdotool key Return   # OK
-for _ in $(seq 100); do [[ "$(xdotool getwindowname "$win")" == *traced.eps* ]] && break; sleep 0.1; done
+# The file is written once the dialogs have closed; wait for it and the title.
+for _ in $(seq 100); do
+  [[ -s "$work/traced.eps" && "$(xdotool getwindowname "$win")" == *traced.eps* ]] && break
+  sleep 0.1
+done
 check "Save Art As writes the EPS file" test -s "$work/traced.eps"
 cp "$work/traced.eps" "$shots/" 2>/dev/null
 check "the saved file is EPS" bash -c "head -c 40 '$work/traced.eps' | LC_ALL=C grep -aq '^%!PS-.* EPSF-3.0'"
