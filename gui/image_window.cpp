@@ -449,13 +449,16 @@ void PolygonBuilt() {
   ImageWindow* image = Image();
   if (!image || image->Canvas().isNull() || vertexCount < 2) return;
   ArtView v = image->View();
-  QtDrawContext dc(const_cast<QImage*>(&image->Canvas()));
-  dc.SetPen(0x0000FF, 1);
-  VertexRecord first = GetVertex(0);
-  dc.MoveTo(ScreenX(first.x, v), ScreenY(first.y, v));
-  for (int32_t i = 1; i < vertexCount; ++i) {
-    VertexRecord p = GetVertex(i);
-    dc.LineTo(ScreenX(p.x, v), ScreenY(p.y, v));
+  {
+    // The drawing ends before the repaint, which may rebuild the canvas.
+    QtDrawContext dc(const_cast<QImage*>(&image->Canvas()));
+    dc.SetPen(0x0000FF, 1);
+    VertexRecord first = GetVertex(0);
+    dc.MoveTo(ScreenX(first.x, v), ScreenY(first.y, v));
+    for (int32_t i = 1; i < vertexCount; ++i) {
+      VertexRecord p = GetVertex(i);
+      dc.LineTo(ScreenX(p.x, v), ScreenY(p.y, v));
+    }
   }
   ShowFeedback(image, false);
 }
@@ -464,19 +467,21 @@ void JunctionsCollected() {
   ImageWindow* image = Image();
   if (!image || image->Canvas().isNull() || !JunctionList) return;
   ArtView v = image->View();
-  QtDrawContext dc(const_cast<QImage*>(&image->Canvas()));
-  dc.SetXorMode(true);
-  dc.SetBrush(0xFFFFFF);
-  for (int32_t i = 0; i < junctionCount; ++i) {
-    int32_t x = ScreenX(JunctionList[i].x, v), y = ScreenY(JunctionList[i].y, v);
-    dc.BeginPath();
-    dc.MoveTo(x - 2, y - 2);
-    dc.LineTo(x + 3, y - 2);
-    dc.LineTo(x + 3, y + 3);
-    dc.LineTo(x - 2, y + 3);
-    dc.CloseFigure();
-    dc.EndPath();
-    dc.FillPath();
+  {
+    QtDrawContext dc(const_cast<QImage*>(&image->Canvas()));
+    dc.SetXorMode(true);
+    dc.SetBrush(0xFFFFFF);
+    for (int32_t i = 0; i < junctionCount; ++i) {
+      int32_t x = ScreenX(JunctionList[i].x, v), y = ScreenY(JunctionList[i].y, v);
+      dc.BeginPath();
+      dc.MoveTo(x - 2, y - 2);
+      dc.LineTo(x + 3, y - 2);
+      dc.LineTo(x + 3, y + 3);
+      dc.LineTo(x - 2, y + 3);
+      dc.CloseFigure();
+      dc.EndPath();
+      dc.FillPath();
+    }
   }
   ShowFeedback(image, true);
 }

@@ -193,6 +193,7 @@ rc=$?
 app_pid=""
 check "Quit ends the program with 0" test "$rc" -eq 0
 check "Quit writes the preferences" test -s "$work/TS.PRF"
+check "no painter was opened twice on one image" bash -c "! grep -q '^QPainter' '$work/app.log'"
 
 echo "$passed passed, $failed failed"
 if [ "$failed" -ne 0 ]; then
