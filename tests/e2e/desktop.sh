@@ -55,10 +55,22 @@ wait_title() {  # wait_title REGEX: waits until the main window's title matches
 # wait_window REGEX: waits until a window of the program with that name shows.
 wait_window() {
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --pid "$app_pid" --name "$1" >/dev/null 2>&1 && return 0
+    xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
   echo "no window named '$1'"
+  return 1
+}
+# wait_focus REGEX: waits until that window of the program has the keyboard
+# focus, so that the keys sent next reach it.
+wait_focus() {
+  local w
+  for _ in $(seq 100); do
+    w="$(xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null | head -1)"
+    [ -n "$w" ] && [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$w" ] && return 0
+    sleep 0.1
+  done
+  echo "'$1' has no focus"
   return 1
 }
 # shot NAME [BEFORE]: a screenshot once the screen has changed from the
@@ -151,16 +163,32 @@ check "the zoomed Preview draws the art larger" test "$black_zoomed" -gt $((blac
 xdotool key --window "$win" ctrl+minus
 check "Zoom Out goes back" wait_title ' <(99|100)%>$'
 
+# The toolbox: a click on the Zoom tool (right column, seventh row) chooses
+# it; a click in the image then zooms in about the point clicked.
+toolbox="$(xdotool search --onlyvisible --pid "$app_pid" | grep -vx "$win" | head -1)"
+check "the toolbox shows" test -n "$toolbox"
+xdotool mousemove --window "$toolbox" 40 142 click 1
+xdotool mousemove --window "$win" 200 200 click 1
+check "the Zoom tool zooms in where it clicks" wait_title ' <1(49|50)%>$'
+xdotool key --window "$win" ctrl+minus
+wait_title ' <(99|100)%>$' >/dev/null
+
+# View > Show Info by the keyboard (the menu's last item): the Info palette.
+xdotool key --window "$win" alt+v
+xdotool key Up Return
+check "Show Info opens the Info palette" wait_window '^Info$'
+shot 6-info
+
 # Save Art: the art has no name yet, so Save Art As asks for one. The keys
 # go to the focused window, the file dialog.
 xdotool key --window "$win" ctrl+s
-check "Save Art opens the file dialog" wait_window '^Save'
+check "Save Art opens the file dialog" wait_focus '^Save'
 shot 5-save-dialog
 xdotool key ctrl+a
 xdotool type --delay 5 "$work/traced"
 xdotool key Return   # no dot: the extension is added, the name confirmed once more
 xdotool key Return
-check "the EPS Format dialog asks for the preview" wait_window '^EPS Format$'
+check "the EPS Format dialog asks for the preview" wait_focus '^EPS Format$'
 xdotool key Return   # OK
 # The file is written once the dialogs have closed; wait for it and the title.
 for _ in $(seq 100); do
