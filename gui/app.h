@@ -3,6 +3,7 @@
 // `imageWindow`, `toolboxWindow`, `infoWindow`), so there is one place that
 // says which windows exist.
 #pragma once
+#include "core/status.h"
 
 #include <QMainWindow>
 
@@ -92,11 +93,11 @@ void InstallHelpKey();
 void ShowAbout(bool splash);
 
 // Save Art As: the file dialog with the art formats and, for EPS with a
-// preview, the EPS Format dialog. 1 when a name was chosen (in
-// gImage->docName and the preferences), 0 when cancelled.
-int SaveArtAsDialog();
+// preview, the EPS Format dialog. Done when a name was chosen (in
+// gImage->docName and the preferences), Cancelled when not.
+Status SaveArtAsDialog();
 // The EPS Format dialog: chooses the preview kind (1 none, 4 black and
 // white TIFF, 5 color TIFF). False when cancelled.
 bool ChooseEpsPreview(QWidget* parent, int16_t* preview);
-// Save Pixel Image As: 1 with a path chosen.
-int SavePixelImageDialog(char* path);
+// Save Pixel Image As: Done with a path chosen, else Cancelled.
+Status SavePixelImageDialog(char* path);

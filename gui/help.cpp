@@ -86,7 +86,7 @@ void ShowAbout(bool splash) {
   icon->setPixmap(ProgramIcon().pixmap(64, 64));
   layout->addWidget(icon, 0, Qt::AlignHCenter);
   QString text = QStringLiteral("<h2>%1</h2><p>%2</p>")
-                     .arg(QString::fromUtf8(LoadString(401)).toHtmlEscaped(),
+                     .arg(QString::fromUtf8(LoadString(kStrAppTitle)).toHtmlEscaped(),
                           QString::fromUtf8(LoadString(kStrAboutText)).toHtmlEscaped());
   if (gDocument->userName[0])
     text += QStringLiteral("<p>%1<br>%2</p>")

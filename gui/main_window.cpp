@@ -149,7 +149,7 @@ void FitImageWindow() {
 
 void Convert(bool edgeOnly) {
   if (!gDocument->imageWindow || gDocument->Test(Flag::busy)) return;
-  if (gPathCount > 0 && AskQuestion(235) != kAnswerYes) return;
+  if (gPathCount > 0 && AskQuestion(kStrConvertAgain) != kAnswerYes) return;
   if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
   ConvertImage(edgeOnly);
   gDocument->Clear(Flag::convertEdgeOnly);
@@ -213,7 +213,7 @@ MainWindow* Main() { return static_cast<MainWindow*>(gDocument->mainWindow); }
 
 MainWindow::MainWindow() {
   setObjectName(QStringLiteral("mainWindow"));
-  setWindowTitle(QString::fromUtf8(LoadString(401)));
+  setWindowTitle(QString::fromUtf8(LoadString(kStrAppTitle)));
   setWindowIcon(ProgramIcon());
   area_ = new QMdiArea(this);
   area_->setBackground(QBrush(Qt::white));
@@ -274,7 +274,7 @@ void MainWindow::RefreshMenus() {
 }
 
 void MainWindow::UpdateTitle() {
-  QString title = QString::fromUtf8(LoadString(401));
+  QString title = QString::fromUtf8(LoadString(kStrAppTitle));
   if (gDocument->imageWindow) title += QStringLiteral(" - ") + QString::fromUtf8(WindowTitle());
   setWindowTitle(title);
 }
@@ -283,7 +283,7 @@ bool MainWindow::OpenFile(const QString& path) {
   if (gDocument->Test(Flag::busy)) return false;
   // Only ask here: the open closes the current document itself, and only
   // once the new file could be opened.
-  if (gDocument->imageWindow && (!AskSaveArt(1) || !AskSavePixelImage())) return false;
+  if (gDocument->imageWindow && (!AskSaveArt(1).ok() || !AskSavePixelImage().ok())) return false;
   ImageInfo saved = *gImage;
   QByteArray utf8 = path.toUtf8();
   if (!CopyName(gImage->path, utf8.constData()) || !CopyName(gImage->docName, utf8.constData())) {
@@ -294,7 +294,7 @@ bool MainWindow::OpenFile(const QString& path) {
   }
   gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(utf8.constData()));
   CopyPrefsToEdit();
-  int ok = OpenDocument(nullptr);
+  bool ok = OpenDocument(nullptr).ok();
   if (!ok && !gDocument->imageWindow) {
     gImage->path[0] = gImage->docName[0] = 0;
   } else if (!ok) {
@@ -305,12 +305,12 @@ bool MainWindow::OpenFile(const QString& path) {
   RefreshMenus();
   UpdateTitle();
   RefreshInfoPalette();
-  return ok != 0;
+  return ok;
 }
 
 bool MainWindow::QuitApplication() {
   if (gDocument->Test(Flag::interactiveThinning)) gUserAbort = 1;
-  if (!AskSaveArt(1) || !AskSavePixelImage()) return false;
+  if (!AskSaveArt(1).ok() || !AskSavePixelImage().ok()) return false;
   // The palettes' state, then the window's place, into the preferences.
   bool info = gDocument->infoWindow != nullptr;
   for (PrefsRecord* p : {gPrefs, gPrefsEdit}) {
@@ -435,11 +435,11 @@ void DispatchCommand(int command) {
       if (image) image->RefreshAll();
       gDocument->Clear(Flag::redrawPending);
       if (gDocument->Test(Flag::interactiveThinning)) gUserAbort = 1;
-      if (AskSaveArt(1) && AskSavePixelImage()) CloseDocument();
+      if (AskSaveArt(1).ok() && AskSavePixelImage().ok()) CloseDocument();
       break;
     case kCmdSaveArt:
       if (gDocument->Test(Flag::artUntitled)) {
-        if (!SaveArtAs()) break;
+        if (!SaveArtAs().ok()) break;
       } else {
         AskSaveArt(0);
       }
@@ -458,7 +458,7 @@ void DispatchCommand(int command) {
     case kCmdUndo:
       if (!gDocument->imageWindow) break;
       if (gDocument->undoKind == kUndoNone) {
-        ShowWarning(16);
+        ShowWarning(kStrNothingToUndo);
         break;
       }
       if (image) image->RefreshAll();
@@ -561,9 +561,9 @@ void RefreshPalettes() {
   RefreshToolbox();
   RefreshInfoPalette();
 }
-int WritePixelImageHook(const char* path) {
-  if (!CopyName(gImage->path, path)) return 0;
-  return WritePixelImage();
+Status WritePixelImageHook(const char* path) {
+  if (!CopyName(gImage->path, path)) return Failed(kStrNameTooLong);
+  return WritePixelImage(path, gPrefsEdit->pixelWriterKind);
 }
 }  // namespace
 

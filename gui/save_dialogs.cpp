@@ -124,7 +124,7 @@ bool ChooseEpsPreview(QWidget* parent, int16_t* preview) {
   return true;
 }
 
-int SaveArtAsDialog() {
+Status SaveArtAsDialog() {
   *gPrefsEdit = *gPrefs;
   std::vector<SaveType> types;
   for (const ArtType& t : kArtTypes) types.push_back(t.type);
@@ -167,18 +167,18 @@ int SaveArtAsDialog() {
     RefreshImageWindow();
     UpdateWindowTitle();
   }
-  return result;
+  return result ? Done() : Cancelled();
 }
 
-int SavePixelImageDialog(char* path) {
+Status SavePixelImageDialog(char* path) {
   *gPrefsEdit = *gPrefs;
   std::vector<SaveType> types = {{kStrTypeRanvelle, PixelTypeExtension(0)}, {kStrTypeTiff, PixelTypeExtension(1)}};
   gDocument->Set(Flag::modalDialogUp);
   TypedSaveDialog dialog(Main(), types, DefaultPixelType(), QString::fromUtf8(gImage->path));
-  int ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   gDocument->Clear(Flag::modalDialogUp);
-  if (!ok || !CopyName(path, dialog.selectedFiles().first().toUtf8().constData())) return 0;
+  if (!ok || !CopyName(path, dialog.selectedFiles().first().toUtf8().constData())) return Cancelled();
   gPrefsEdit->pixelWriterKind = PixelTypeFormat(dialog.Current());
   *gPrefs = *gPrefsEdit;
-  return 1;
+  return Done();
 }

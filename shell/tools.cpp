@@ -4,6 +4,7 @@
 #include "core/records.h"
 #include "engine/settings.h"
 #include "platform/platform.h"
+#include "platform/string_ids.h"
 #include "shell/document.h"
 
 namespace {
@@ -100,7 +101,7 @@ const char* ToolStatusText(int tool, int effective) {
   }
   if (effective == kToolLasso) return LoadString(Art() ? 51 : 107);
   if (effective == kToolEyedropper) return LoadString(Art() ? 104 : 109);
-  if (effective == kToolDeleteAnchor && tool == kToolAddAnchor) return LoadString(158);
+  if (effective == kToolDeleteAnchor && tool == kToolAddAnchor) return LoadString(kStrToolAddDeleteAnchor);
   return LoadString(kStatusText[effective]);
 }
 

@@ -177,11 +177,12 @@ TEST_F(DesktopTest, QuitKeepsPresetColorsAndWindowPlaceForTheNextStart) {
   ConversionSettings logo = *gConvSettings;
   memset(logo.name, 0, sizeof logo.name);
   strncpy(logo.name, "Logo", sizeof logo.name - 1);
-  ASSERT_NE(AddPreset(&logo), nullptr);
+  ConversionSettings* added_preset = nullptr;
+  ASSERT_TRUE(AddPreset(&logo, &added_preset).ok());
   *gConvSettings = logo;  // the preset in use is the one restored
   int colors = CustomColorCount();
-  int added = NewCustomColor(false);
-  ASSERT_GE(added, 0);
+  int added = -1;
+  ASSERT_TRUE(NewCustomColor(false, &added).ok());
   RenameCustomColor(added, "Sea Blue");
   ShowInfoPalette();
   QRect place = window_->geometry();
