@@ -205,6 +205,19 @@ enum ArtFormat : int16_t {
   kFormatPdf = 9,
 };
 
+// EPS preview codes (the preferences' `previewKind`, the writer's effective
+// preview). The Save dialogs produce none, header only and the two TIFF
+// previews; the two picture codes only write their comment word.
+enum EpsPreview : int16_t {
+  kPreviewNone = 0,        // a plain art file, not EPSF
+  kPreviewHeaderOnly = 1,  // EPSF without a preview image
+  kPreviewPicture = 2,
+  kPreviewColorPicture = 3,
+  kPreviewTiffBw = 4,     // TIFF preview in black and white
+  kPreviewTiffColor = 5,  // TIFF preview in color
+};
+inline bool IsTiffPreview(int preview) { return preview == kPreviewTiffBw || preview == kPreviewTiffColor; }
+
 #pragma pack(push, 1)
 struct PrefsRecord {
   uint8_t flags0;

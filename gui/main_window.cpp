@@ -64,12 +64,33 @@ MenuContext Context() {
   return c;
 }
 
+// Sets the held-key bits of the document record to what the keyboard holds
+// now. A key released while a menu or another program had the keyboard (Alt
+// of Alt+V, Ctrl of a shortcut that opened a dialog) never reaches the key
+// filter, so the bits are read afresh whenever our windows get the keyboard
+// back. Space cannot be asked for; it counts as released.
+void SyncHeldKeys() {
+  Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+  bool changed = false;
+  auto put = [&](DocFlag bit, bool down) {
+    if (gDocument->Test(bit) == down) return;
+    gDocument->Put(bit, down);
+    changed = true;
+  };
+  put(Flag::ctrlDown, (held & Qt::ControlModifier) != 0);
+  put(Flag::shiftDown, (held & Qt::ShiftModifier) != 0);
+  put(Flag::altDown, (held & Qt::AltModifier) != 0);
+  put(Flag::spaceDown, false);
+  if (changed) RefreshToolbox();
+}
+
 // The key filter: keeps the key bits of the document record and turns
 // accelerator keys into commands while the main window or one of its
 // palettes is active (never inside a dialog).
 class KeyFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::WindowActivate && watched == Main()) SyncHeldKeys();
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease && e->type() != QEvent::ShortcutOverride)
       return false;
     auto* w = qobject_cast<QWidget*>(watched);
@@ -265,6 +286,7 @@ void MainWindow::BuildMenu(QMenu* menu, int number) {
     QObject::connect(a, &QAction::triggered, this, [command = item.command] { DispatchCommand(command); });
   }
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { UpdateMenus(menu); });
+  QObject::connect(menu, &QMenu::aboutToHide, menu, [] { SyncHeldKeys(); });
 }
 
 void MainWindow::RefreshMenus() {
@@ -409,11 +431,14 @@ void UpdateMenus(QMenu* menu) {
 }
 
 void DispatchCommand(int command) {
-  // Every command starts with no key held.
-  gDocument->Clear(Flag::ctrlDown);
-  gDocument->Clear(Flag::shiftDown);
-  gDocument->Clear(Flag::spaceDown);
-  gDocument->Clear(Flag::altDown);
+  // Every command starts with no key held; the toolbox and the status line
+  // show the chosen tool again.
+  bool held = false;
+  for (DocFlag bit : {Flag::ctrlDown, Flag::shiftDown, Flag::spaceDown, Flag::altDown}) {
+    held = held || gDocument->Test(bit);
+    gDocument->Clear(bit);
+  }
+  if (held) RefreshToolbox();
   MainWindow* main = Main();
   if (IsDialogCommand(command)) {
     if (RunDialogCommand(command, main)) {

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/records.h"
 #include "gui/app.h"
 #include "gui/icons.h"
@@ -29,9 +31,21 @@ ScreenGeometry ScreenOf(QWidget* w) {
   return {r.width(), r.height(), 0};
 }
 
-// Places a palette by its placement index, and keeps its corner there.
-void Place(QWidget* w, int index) {
+// Places a palette by its placement index, and keeps its corner there. A
+// palette without a stored place goes to its side of the main window's
+// client area (the toolbox left, the Info palette right) rather than to the
+// screen's centre, where the two would cover each other and the image.
+enum class Side { left, right };
+void Place(QWidget* w, int index, Side side) {
   DialogPlace p = PlaceDialog(index, w->width(), w->height(), ScreenOf(w));
+  if (p.centered && Main()) {
+    QWidget* area = Main()->centralWidget() ? Main()->centralWidget() : Main();
+    QPoint corner = area->mapToGlobal(QPoint(0, 0));
+    const int margin = 8;
+    int left = side == Side::left ? corner.x() + margin : corner.x() + area->width() - w->width() - margin;
+    p.left = std::max(0, left);
+    p.top = std::max(0, corner.y() + margin);
+  }
   w->move(p.left, p.top);
 }
 
@@ -40,7 +54,7 @@ class Toolbox : public QWidget {
  public:
   explicit Toolbox(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("toolbox"));
-    setWindowTitle(QString());
+    setWindowTitle(QStringLiteral("Toolbox"));
     setFixedSize(2 * kToolCellWidth - 1, kToolSwatchTop + 36);
     setMouseTracking(false);
   }
@@ -197,7 +211,7 @@ void CreateToolbox() {
   auto* box = new Toolbox(Main());
   gDocument->toolboxWindow = box;
   box->adjustSize();
-  Place(box, 0);
+  Place(box, 0, Side::left);
   if (gDocument->Test(Flag::toolboxVisible)) box->show();
 }
 
@@ -216,7 +230,7 @@ void ShowInfoPalette() {
   if (!gDocument->infoWindow && Main()) {
     auto* info = new InfoPalette(Main());
     gDocument->infoWindow = info;
-    Place(info, 10);
+    Place(info, 10, Side::right);
     info->show();
   }
   RefreshInfoPalette();

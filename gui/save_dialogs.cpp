@@ -36,8 +36,10 @@ struct ArtType {
   bool preview;     // EPS with a preview
 };
 const ArtType kArtTypes[] = {
-    {{kStrTypeVexmoor, ".qv"}, 3, false},   {{kStrTypeVexmoorEps, ".eps"}, 3, true},
-    {{kStrTypeMetafile, ".emf"}, 4, false}, {{kStrTypeDxf, ".dxf"}, 5, false},
+    {{kStrTypeVexmoor, ".qv"}, kFormatEps5, false},
+    {{kStrTypeVexmoorEps, ".eps"}, kFormatEps5, true},
+    {{kStrTypeMetafile, ".emf"}, kFormatMetafile, false},
+    {{kStrTypeDxf, ".dxf"}, kFormatDxf, false},
 #ifdef TESS_HAVE_SVG_PDF
     {{kStrTypeSvg, ".svg"}, kFormatSvg, false}, {{kStrTypePdf, ".pdf"}, kFormatPdf, false},
 #endif
@@ -102,14 +104,14 @@ bool ChooseEpsPreview(QWidget* parent, int16_t* preview) {
   auto* box = new QGroupBox(QString::fromUtf8(LoadString(kStrEpsPreview)), &dialog);
   auto* boxLayout = new QVBoxLayout(box);
   auto* group = new QButtonGroup(&dialog);
-  const int kinds[3] = {1, 4, 5};
+  const int kinds[3] = {kPreviewHeaderOnly, kPreviewTiffBw, kPreviewTiffColor};
   const int labels[3] = {kStrEpsPreviewNone, kStrEpsPreviewBW, kStrEpsPreviewColor};
   for (int k = 0; k < 3; ++k) {
     auto* radio = new QRadioButton(QString::fromUtf8(LoadString(labels[k])), box);
     radio->setObjectName(QStringLiteral("preview%1").arg(kinds[k]));
     group->addButton(radio, kinds[k]);
     boxLayout->addWidget(radio);
-    radio->setChecked(kinds[k] == *preview || (k == 0 && *preview != 4 && *preview != 5));
+    radio->setChecked(kinds[k] == *preview || (k == 0 && !IsTiffPreview(*preview)));
   }
   layout->addWidget(box);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
@@ -132,8 +134,8 @@ Status SaveArtAsDialog() {
   // preferences.
   int initial = 0;
   for (int k = 0; k < kArtTypeCount; ++k)
-    if (kArtTypes[k].format == gPrefsEdit->outputFormat && kArtTypes[k].format != 3) initial = k;
-  if (gPrefsEdit->outputFormat < 4 && gPrefsEdit->previewKind != 0) initial = 1;
+    if (kArtTypes[k].format == gPrefsEdit->outputFormat && kArtTypes[k].format != kFormatEps5) initial = k;
+  if (gPrefsEdit->outputFormat < kFormatMetafile && gPrefsEdit->previewKind != kPreviewNone) initial = 1;
   QString start = QString::fromUtf8(gImage->docName);
   gDocument->Set(Flag::modalDialogUp);
   int result = 0;
@@ -143,12 +145,10 @@ Status SaveArtAsDialog() {
     const ArtType& chosen = kArtTypes[dialog.Current()];
     QString path = dialog.selectedFiles().first();
     gPrefsEdit->outputFormat = chosen.format;
-    if (chosen.format == 3)
-      gPrefsEdit->previewKind = chosen.preview ? (gPrefsEdit->previewKind == 4 || gPrefsEdit->previewKind == 5
-                                                       ? gPrefsEdit->previewKind
-                                                       : 1)
-                                               : 0;
-    if (chosen.format == 3 && gPrefsEdit->previewKind != 0 && !ChooseEpsPreview(Main(), &gPrefsEdit->previewKind)) {
+    if (chosen.format == kFormatEps5 && !chosen.preview) gPrefsEdit->previewKind = kPreviewNone;
+    if (chosen.format == kFormatEps5 && chosen.preview && !IsTiffPreview(gPrefsEdit->previewKind))
+      gPrefsEdit->previewKind = kPreviewHeaderOnly;
+    if (chosen.format == kFormatEps5 && gPrefsEdit->previewKind != kPreviewNone && !ChooseEpsPreview(Main(), &gPrefsEdit->previewKind)) {
       // Cancel in the EPS Format dialog goes back to the file dialog.
       start = path;
       initial = dialog.Current();

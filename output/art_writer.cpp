@@ -102,7 +102,7 @@ void WriteDosEpsHeader() {
 
 void WriteArtHeader() {
   int16_t code = FormatCode();
-  bool binaryHeader = code < kFormatMetafile && gEffectivePreview >= 4;
+  bool binaryHeader = code < kFormatMetafile && IsTiffPreview(gEffectivePreview);
   gPrologLoaded = false;
   if (binaryHeader) {
     gPostScriptStart = gPostScriptEnd = 0;
@@ -116,7 +116,7 @@ void WriteArtHeader() {
   char text[kNameBufferSize * 2 + 64];
   OutString("%!PS-Quenda-");
   OutString(code < kFormatEps3 ? "2.0" : "3.0");
-  if (gEffectivePreview != 0) OutString(code < kFormatEps3 ? " EPSF-1.2" : " EPSF-3.0");
+  if (gEffectivePreview != kPreviewNone) OutString(code < kFormatEps3 ? " EPSF-1.2" : " EPSF-3.0");
   Line("\r%%Creator:Quenda Tessary\xAA 4.0");
 
   char user[kNameBufferSize], organization[kNameBufferSize];
@@ -136,7 +136,7 @@ void WriteArtHeader() {
 
   WriteColorComments();
 
-  bool preview = gEffectivePreview != 0;
+  bool preview = gEffectivePreview != kPreviewNone;
   switch (code) {
     case kFormatEps11:
       Line("%%DocumentProcSets: Quenda_Vexmoor_1.1 0 0");
@@ -274,14 +274,14 @@ void WriteArtTrailer() {
   }
   Line("%%EOF");
 
-  if (code < kFormatMetafile && (gEffectivePreview == 4 || gEffectivePreview == 5)) {
+  if (code < kFormatMetafile && IsTiffPreview(gEffectivePreview)) {
     OutFlush();
     if (gUserAbort) return;
     gPostScriptEnd = FileSeek(OutFile(), 0, kSeekCur);
     // The black-and-white preview of a gray or color image is its two-level
     // separation (threshold 50 %), made into the working bitmap and written
     // as a one-bit image.
-    bool twoLevel = gEffectivePreview == 4 && gImage->samplesPerPixel >= 2;
+    bool twoLevel = gEffectivePreview == kPreviewTiffBw && gImage->samplesPerPixel >= 2;
     if (twoLevel) SeparateTwoLevel();
     WriteTiffPreview(OutFile(), twoLevel);
     WriteDosEpsHeader();
@@ -306,7 +306,7 @@ Status SaveArt(const char* path, int scratch) {
   gDocument->Clear(Flag::redrawPending);
   gDocument->Set(Flag::artOutputRunning);
   int16_t savedPreview = gPrefs->previewKind;
-  gEffectivePreview = code == kFormatClipboard ? 1 : gPrefs->previewKind;
+  gEffectivePreview = code == kFormatClipboard ? int16_t{kPreviewHeaderOnly} : gPrefs->previewKind;
 
   WriteArtHeader();
   gFlattenedCurves = 0;

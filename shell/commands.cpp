@@ -332,6 +332,6 @@ const char* UndoItemText() {
   if (kind == kUndoNone)
     snprintf(text, sizeof text, "%s", LoadString(kStrCannotUndo));
   else
-    snprintf(text, sizeof text, "%s%s", LoadString(kind > 0 ? 329 : 330), UndoKindName(kind > 0 ? kind : -kind));
+    snprintf(text, sizeof text, "%s%s", LoadString(kind > 0 ? kStrUndoPrefix : kStrRedoPrefix), UndoKindName(kind > 0 ? kind : -kind));
   return text;
 }

@@ -361,7 +361,11 @@ const char* WindowTitle() {
   int percent = 0;
   if (gImage->resolutionX > 0) {
     double actual = Screen().dpiX * 65536.0 / gImage->resolutionX;  // actual size at the screen's resolution
-    percent = static_cast<int>(gImage->zoomX / actual * 100.0 + 0.005);
+    // The magnification is rounded as a ratio (half a percent) before the
+    // whole percent is taken: Zoom In then Zoom Out, whose factors are not
+    // exact inverses, lands a few units of the scale below actual size and
+    // must still read 100%.
+    percent = static_cast<int>((gImage->zoomX / actual + 0.005) * 100.0);
   }
   char zoom[32] = "";
   if (percent >= 1 && percent < 20000) snprintf(zoom, sizeof zoom, "<%d%%>", percent);

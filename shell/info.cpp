@@ -43,7 +43,7 @@ void SelectionPaint(InfoFigures* f) {
     stroke = stroke || StrokeDiffers(p, *ref);
     weight = weight || p.strokeWeight != ref->strokeWeight;
   }
-  const char* mixed = LoadString(53);
+  const char* mixed = LoadString(kStrMixed);
   f->fill = fill ? mixed : PaintText(ref->fillKind, ref->fillColor, ref->fillTint, ref->fillCustom);
   f->stroke = stroke ? mixed : PaintText(ref->strokeKind, ref->strokeColor, ref->strokeTint, ref->strokeCustom);
   if (weight) {
@@ -51,7 +51,7 @@ void SelectionPaint(InfoFigures* f) {
   } else {
     char text[32];
     snprintf(text, sizeof text, "%d%c%d %s", ref->strokeWeight / 10, gDocument->decimalSeparator,
-             ref->strokeWeight % 10, LoadString(54));
+             ref->strokeWeight % 10, LoadString(kStrPointsUnit));
     f->weight = text;
   }
 }
@@ -60,14 +60,14 @@ void SelectionPaint(InfoFigures* f) {
 
 std::string PaintText(int kind, const unsigned char color[4], int tint, int custom) {
   switch (kind) {
-    case kPaintNone: return LoadString(262);
+    case kPaintNone: return LoadString(kStrPaintNone);
     case kPaintWhite:
     case kPaintBlack: {
       int p = Percent(color[3]);
-      return p > 0 ? FormatString(273, p) : std::string(LoadString(263));
+      return p > 0 ? FormatString(kStrPercentBlack, p) : std::string(LoadString(kStrPaintWhite));
     }
     case kPaintProcess: {
-      if (!color[0] && !color[1] && !color[2] && !color[3]) return LoadString(274);
+      if (!color[0] && !color[1] && !color[2] && !color[3]) return LoadString(kStrProcessWhite);
       static const int kParts[4] = {275, 276, 277, 301};
       std::string text;
       for (int k = 0; k < 4; ++k)
@@ -77,7 +77,7 @@ std::string PaintText(int kind, const unsigned char color[4], int tint, int cust
     case kPaintCustom: {
       const CustomColorEntry* entry = CustomColorAt(custom);
       std::string name = entry ? std::string(entry->name, strnlen(entry->name, sizeof entry->name)) : "";
-      if (tint != 255) return Number(Percent(tint)) + LoadString(57) + " " + name;
+      if (tint != 255) return Number(Percent(tint)) + LoadString(kStrPercentUnit) + " " + name;
       return name;
     }
     default: return "";
@@ -95,17 +95,17 @@ InfoFigures ComputeInfoFigures() {
   f.colors = Number(doc ? CountArtColors() : 0);
   if (!doc) return f;
   int spp = gImage->samplesPerPixel;
-  if (gImage->bitsPerSample < 2) f.mode = LoadString(332);
-  else if (spp == 1) f.mode = LoadString(333);
-  else if (spp == 3) f.mode = LoadString(334);
-  else if (spp == 4) f.mode = LoadString(335);
+  if (gImage->bitsPerSample < 2) f.mode = LoadString(kStrModeBitmap);
+  else if (spp == 1) f.mode = LoadString(kStrModeGray);
+  else if (spp == 3) f.mode = LoadString(kStrModeRgb);
+  else if (spp == 4) f.mode = LoadString(kStrModeCmyk);
   else f.mode = FormatString(kStrChannels, spp);  // any other sample count is named by its number
-  f.width = Number(gImage->width) + " " + LoadString(55);
-  f.height = Number(gImage->height) + " " + LoadString(55);
+  f.width = Number(gImage->width) + " " + LoadString(kStrPixelsUnit);
+  f.height = Number(gImage->height) + " " + LoadString(kStrPixelsUnit);
   long bytes = gImage->bitsPerSample < 2
                    ? static_cast<long>(gImage->rowBits) * gImage->height / 8
                    : static_cast<long>(gImage->height) * storePixels * spp;
-  f.imageSize = Number(bytes / 1024) + LoadString(202);
-  f.resolution = Number(static_cast<long>(gImage->resolutionX)) + " " + LoadString(56);
+  f.imageSize = Number(bytes / 1024) + LoadString(kStrBlackInitial);
+  f.resolution = Number(static_cast<long>(gImage->resolutionX)) + " " + LoadString(kStrPixelsPerInchUnit);
   return f;
 }

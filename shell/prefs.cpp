@@ -83,9 +83,9 @@ void SanitizeRecord(PrefsRecord* r) {
   r->scratchFolder[sizeof r->scratchFolder - 1] = 0;
   if (r->outputFormat == kFormatRetired) {
     r->outputFormat = kFormatEps5;
-    r->previewKind = 1;
+    r->previewKind = kPreviewHeaderOnly;
   }
-  if (r->previewKind < 0 || r->previewKind > 5) r->previewKind = defaults.previewKind;
+  if (r->previewKind < 0 || r->previewKind > kPreviewTiffColor) r->previewKind = defaults.previewKind;
   if ((r->outputFormat < kFormatEps11 || r->outputFormat > kFormatDxf) && r->outputFormat != kFormatSvg && r->outputFormat != kFormatPdf)
     r->outputFormat = defaults.outputFormat;
   if (r->pixelWriterKind != 0 && r->pixelWriterKind != 1 && r->pixelWriterKind != 3)
@@ -354,7 +354,7 @@ void ApplyDefaultPrefs(PrefsRecord* r) {
       PrefFlag::beepAfterConvert | PrefFlag::paintStyleOption | PrefFlag::expandSpread);
   r->flags1 = static_cast<uint8_t>((r->flags1 & ~(PrefFlag::batchReplaceFiles | PrefFlag::paintStyleOpen)) |
                                    PrefFlag::savePositions | PrefFlag::eliminateHidden);
-  r->previewKind = 1;
+  r->previewKind = kPreviewHeaderOnly;
   r->outputFormat = kFormatEps5;
   r->pixelWriterKind = 0;
   r->drawThickness = 4;

@@ -14,7 +14,11 @@ bool Thinning() { return gDocument->Test(Flag::interactiveThinning); }
 bool OutlineOn() { return (gConvSettings->methodFlags & Method::outline) != 0; }
 
 // Status texts by tool (the selection tools and the Lasso with art aside).
-const int kStatusText[kToolCount] = {106, 50, 108, 107, 110, 112, 111, 109, 161, 159, 157, 105, 103, 124};
+const int kStatusText[kToolCount] = {
+    kStrToolMarquee,  kStrToolArrow,      kStrToolMagicWand,       kStrToolLasso,
+    kStrToolPencil,   kStrToolLine,       kStrToolEraser,          kStrToolEyedropperImage,
+    kStrToolAdjustCurve, kStrToolAdjustLine, kStrToolAddAnchor,    kStrToolDeleteAnchorRect,
+    kStrToolPan,      kStrToolZoomIn};
 
 }  // namespace
 
@@ -94,20 +98,24 @@ const char* ToolStatusText(int tool, int effective) {
   bool shift = gDocument->Test(Flag::shiftDown), ctrl = gDocument->Test(Flag::ctrlDown);
   if (!Art() && (effective == kToolMarquee || effective == kToolMagicWand || effective == kToolLasso) &&
       (shift || ctrl)) {
-    // Shift adds, Ctrl subtracts, both intersect: 115-117 Marquee, 118-120
-    // Lasso, 121-123 Wand.
-    int base = effective == kToolMarquee ? 115 : effective == kToolLasso ? 118 : 121;
-    return LoadString(base + (shift && ctrl ? 2 : ctrl ? 1 : 0));
+    // Shift adds, Ctrl subtracts, both intersect.
+    static const int kModified[3][3] = {
+        {kStrToolShiftMarquee, kStrToolCommandMarquee, kStrToolBothMarquee},
+        {kStrToolShiftLasso, kStrToolCommandLasso, kStrToolBothLasso},
+        {kStrToolShiftWand, kStrToolCommandWand, kStrToolBothWand},
+    };
+    int row = effective == kToolMarquee ? 0 : effective == kToolLasso ? 1 : 2;
+    return LoadString(kModified[row][shift && ctrl ? 2 : ctrl ? 1 : 0]);
   }
-  if (effective == kToolLasso) return LoadString(Art() ? 51 : 107);
-  if (effective == kToolEyedropper) return LoadString(Art() ? 104 : 109);
+  if (effective == kToolLasso) return LoadString(Art() ? kStrToolLassoPaths : kStrToolLasso);
+  if (effective == kToolEyedropper) return LoadString(Art() ? kStrToolEyedropperTemplate : kStrToolEyedropperImage);
   if (effective == kToolDeleteAnchor && tool == kToolAddAnchor) return LoadString(kStrToolAddDeleteAnchor);
   return LoadString(kStatusText[effective]);
 }
 
 const char* StatusLineText(bool tracking) {
   if (!gDocument->imageWindow || tracking) return "";
-  if (gDocument->Test(Flag::busy)) return LoadString(gDocument->Test(Flag::batchRunning) ? 113 : 114);
+  if (gDocument->Test(Flag::busy)) return LoadString(gDocument->Test(Flag::batchRunning) ? kStrBatchProcessing : kStrProcessingImage);
   int tool = gDocument->currentTool;
   return ToolStatusText(tool, EffectiveTool(tool, false));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTest>
@@ -138,6 +139,32 @@ TEST_F(DesktopTest, ZoomCommandsAndTheirAcceleratorsAndTheToolbox) {
   EXPECT_GT(gImage->zoomX, before);
 }
 
+// A modifier released while a menu had the keyboard (Alt of Alt+V) never
+// reaches the key filter: the next command, or the menu closing, shows the
+// chosen tool again in the toolbox and the status line.
+TEST_F(DesktopTest, AModifierReleasedElsewhereDoesNotStick) {
+  ASSERT_TRUE(OpenSample());
+  auto* box = static_cast<QWidget*>(gDocument->toolboxWindow);
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(40, 6 * 22 + 10));  // Zoom
+  ASSERT_EQ(gDocument->currentTool, kToolZoom);
+  auto* status = Image()->findChild<QLabel*>(QStringLiteral("statusLine"));
+  ASSERT_NE(status, nullptr);
+  const QString zoomIn = QString::fromUtf8(StatusLineText(false));
+  for (int way = 0; way < 2; ++way) {
+    gDocument->Set(Flag::spaceDown);  // held: the Pan tool is in effect
+    RefreshToolbox();
+    ASSERT_NE(status->text(), zoomIn);
+    if (way == 0) {
+      DispatchCommand(kCmdActualSize);
+    } else {
+      QMenu* view = window_->menuBar()->findChild<QMenu*>(QStringLiteral("menu131"));
+      QMetaObject::invokeMethod(view, "aboutToHide");
+    }
+    EXPECT_FALSE(gDocument->Test(Flag::spaceDown)) << way;
+    EXPECT_EQ(status->text(), zoomIn) << way;
+  }
+}
+
 TEST_F(DesktopTest, MenusFollowTheRulesWhenTheyOpen) {
   QMenu* file = window_->menuBar()->findChild<QMenu*>(QStringLiteral("menu129"));
   ASSERT_NE(file, nullptr);
@@ -164,6 +191,11 @@ TEST_F(DesktopTest, MenusFollowTheRulesWhenTheyOpen) {
   // Show Info opens the palette with the art's figures.
   DispatchCommand(kCmdInfo);
   EXPECT_NE(gDocument->infoWindow, nullptr);
+  // Without stored places the two palettes open on their own sides.
+  auto* info = static_cast<QWidget*>(gDocument->infoWindow);
+  auto* box = static_cast<QWidget*>(gDocument->toolboxWindow);
+  EXPECT_FALSE(info->frameGeometry().intersects(box->frameGeometry()))
+      << info->frameGeometry().x() << " " << box->frameGeometry().x();
   DispatchCommand(kCmdInfo);
   EXPECT_EQ(gDocument->infoWindow, nullptr);
 }

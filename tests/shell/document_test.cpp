@@ -381,6 +381,14 @@ TEST_F(DocumentTest, TitleNamesImageArtAndZoom) {
   DeleteAllPaths();
   gImage->zoomX = 65536 / 2;
   EXPECT_STREQ(WindowTitle(), "drawing.tif  <50%>");
+  // A 300-dpi image: actual size is 20971 units; Zoom In (x 1.5) then Zoom
+  // Out (x 0.6666666) leaves 20970, which still reads as actual size.
+  gImage->resolutionX = 300;
+  gImage->zoomX = static_cast<int32_t>(static_cast<int32_t>(20971 * 1.5) * 0.6666666);
+  ASSERT_EQ(gImage->zoomX, 20970);
+  EXPECT_STREQ(WindowTitle(), "drawing.tif  <100%>");
+  gImage->zoomX = 20971 * 3 / 4;  // 75%, not rounded up
+  EXPECT_STREQ(WindowTitle(), "drawing.tif  <75%>");
 }
 
 }  // namespace
