@@ -30,6 +30,20 @@ def measured(cmd, work):
     return elapsed, int(words[-1]) if words else 0, rc
 
 
+def art_saved(rc):
+    """True when tessary-cli wrote the art: status 0, or 3 when it had to drop
+    short paths (the art is incomplete, but written and measured)."""
+    return rc in (0, 3)
+
+
+def timed_cell(seconds, rc):
+    """A table cell for one of our runs: its time, marked when the art is
+    incomplete, or why there is none."""
+    if not art_saved(rc):
+        return "failed (%d)" % rc
+    return "%.3f" % seconds + (" (incomplete)" if rc == 3 else "")
+
+
 def check_tools(tools, cli):
     for tool in tools:
         if not shutil.which(tool):

@@ -29,7 +29,7 @@ import subprocess
 import sys
 import tempfile
 
-from benchlib import DEFAULT_CLI, check_tools, measured, run
+from benchlib import DEFAULT_CLI, art_saved, check_tools, measured, run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -157,7 +157,7 @@ def main():
             best = None
             for _ in range(3):
                 t, peak, rc = measured([args.cli, "-q", "-r", "--colors", mode, base + ".tif", "-o", eps], work)
-                if rc != 0:
+                if not art_saved(rc):
                     sys.exit("bench: tessary-cli failed on " + name)
                 best = (t, peak) if best is None or t < best[0] else best
             render(eps, w, h, 72, base + "-" + mode + ".ppm")

@@ -19,7 +19,7 @@ import re
 import shutil
 import tempfile
 
-from benchlib import DEFAULT_CLI, check_tools, measured, render_inputs, run, to_tiff
+from benchlib import DEFAULT_CLI, art_saved, check_tools, measured, render_inputs, run, timed_cell, to_tiff
 
 
 # (name, source, page or density[, dpi]). PDF pages at 300 dpi unless given;
@@ -157,11 +157,11 @@ def main():
             t_ref, _, rc_ref = min(runs)
             runs = [measured(["potrace", "-e", "-c", "-o", theirs, pbm], work) for _ in range(args.repeat)]
             t_pot, m_pot, rc_pot = min(runs)
-            ok = rc == 0 and os.path.exists(ours)
-            ok_ref = rc_ref == 0 and os.path.exists(refined)
+            ok = art_saved(rc) and os.path.exists(ours)
+            ok_ref = art_saved(rc_ref) and os.path.exists(refined)
             cells = [name, "%dx%d" % (w, h), "%.1f" % (100.0 * ink / (w * h)),
-                     "%.3f" % t_ours if ok else "failed (%d)" % rc,
-                     "%.3f" % t_ref if ok_ref else "failed (%d)" % rc_ref, "%.3f" % t_pot,
+                     timed_cell(t_ours, rc) if ok else "failed (%d)" % rc,
+                     timed_cell(t_ref, rc_ref) if ok_ref else "failed (%d)" % rc_ref, "%.3f" % t_pot,
                      "%.2f" % (t_ours / t_pot) if ok and t_pot > 0 else "-",
                      "%.2f" % (t_ref / t_pot) if ok_ref and t_pot > 0 else "-",
                      "%.1f" % (m_ours / 1024) if ok else "-", "%.1f" % (m_pot / 1024),

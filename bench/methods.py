@@ -20,7 +20,7 @@ import re
 import shutil
 import tempfile
 
-from benchlib import DEFAULT_CLI, check_tools, measured, render_inputs, to_tiff
+from benchlib import DEFAULT_CLI, art_saved, check_tools, measured, render_inputs, timed_cell, to_tiff
 
 
 PDF_PAGES = [
@@ -76,9 +76,9 @@ def main():
             for methods in METHODS:
                 eps = os.path.join(work, "%s.%s.eps" % (name, methods.replace(",", "+")))
                 seconds, peak, rc = measured([args.cli, "-q", "-m", methods, tif, "-o", eps], work)
-                if rc == 0 and os.path.exists(eps):
+                if art_saved(rc) and os.path.exists(eps):
                     paths, segments = art_counts(eps)
-                    cells = ["%.3f" % seconds, "%.1f" % (peak / 1024), str(paths), str(segments)]
+                    cells = [timed_cell(seconds, rc), "%.1f" % (peak / 1024), str(paths), str(segments)]
                 else:
                     cells = ["failed (%d)" % rc, "-", "-", "-"]
                 print("| " + " | ".join([name, methods] + cells) + " |", flush=True)

@@ -14,7 +14,7 @@ import shlex
 import shutil
 import tempfile
 
-from benchlib import DEFAULT_CLI, check_tools, measured, run
+from benchlib import DEFAULT_CLI, art_saved, check_tools, measured, run
 
 # (name, file, what it is). Pictures that are not installed are left out.
 PICTURES = [
@@ -42,13 +42,13 @@ def decoder(path):
     return "pngtopnm -mix -background white " + shlex.quote(path)
 
 
-def fastest(cmd, output, work, repeat):
+def fastest(cmd, output, work, repeat, saved=lambda rc: rc == 0):
     best = None
     for _ in range(repeat):
         if os.path.exists(output):
             os.remove(output)
         seconds, peak, rc = measured(cmd, work)
-        if rc != 0:
+        if not saved(rc):
             raise SystemExit("bench: failed: " + " ".join(cmd))
         best = (seconds, peak) if best is None or seconds < best[0] else best
     return best
@@ -83,7 +83,7 @@ def main():
         threshold(path, png)
         ours_eps = os.path.join(work, name + ".tessary.eps")
         theirs_eps = os.path.join(work, name + ".potrace.eps")
-        ours = fastest([args.cli, "-q", png, "-o", ours_eps], ours_eps, work, args.repeat)
+        ours = fastest([args.cli, "-q", png, "-o", ours_eps], ours_eps, work, args.repeat, art_saved)
         pipeline = "pngtopnm %s | potrace -e -o %s" % (shlex.quote(png), shlex.quote(theirs_eps))
         theirs = fastest(["bash", "-c", pipeline], theirs_eps, work, args.repeat)
         print("| %s | %s | %s | %.3f | %.3f | %.2f | %.1f | %.1f |" % (
