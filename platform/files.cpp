@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,6 +212,32 @@ int FileOpenCount() {
 
 void FileFailWritesAfter(int64_t bytes) { gWriteBudget = bytes; }
 
+namespace {
+
+// A replacement's temporary is named ".<target>.tessary-<pid>-<n>". One whose
+// process no longer runs was left by a crash (or a kill) before its commit
+// or discard: it is removed when the same target is next replaced, so that
+// crashes do not pile hidden files up beside the user's art. A temporary of
+// a process that still runs, ours included, is left alone.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    long pid = 0;
+    unsigned counter = 0;
+    char rest = 0;
+    if (sscanf(name + prefix.size(), "%ld-%u%c", &pid, &counter, &rest) != 2 || pid <= 0) continue;
+    if (pid == static_cast<long>(getpid())) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    unlink((folder + name).c_str());
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
 int16_t FileCreateReplacing(const char* path) {
   // A link is followed, so that the file it names gets the new contents.
   std::string target = path;
@@ -232,12 +260,14 @@ int16_t FileCreateReplacing(const char* path) {
   size_t slash = target.rfind(kPathSeparator);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string prefix = "." + base.substr(0, 200) + ".tessary-";  // within the longest name a folder holds
+  RemoveStaleTemporaries(folder, prefix);
   int fd = -1;
   std::string temp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[48];
-    snprintf(suffix, sizeof suffix, ".tessary-%ld-%u", static_cast<long>(getpid()), gTempCounter++);
-    temp = folder + "." + base.substr(0, 200) + suffix;  // within the longest name a folder holds
+    snprintf(suffix, sizeof suffix, "%ld-%u", static_cast<long>(getpid()), gTempCounter++);
+    temp = folder + prefix + suffix;
     fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

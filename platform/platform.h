@@ -68,7 +68,8 @@ void FileFailWritesAfter(int64_t bytes);
 // was, so a full disk, a stop or a crash never destroys it. A symbolic link
 // is followed: the file it names is replaced. Refused (-1) when the target
 // exists but is not a regular file (a folder, pipe or device is never
-// replaced) or is not writable (a locked file stays locked).
+// replaced) or is not writable (a locked file stays locked). Temporaries of
+// the same target that a crashed process left behind are removed first.
 int16_t FileCreateReplacing(const char* path);
 int FileCommit(int16_t file);   // 0 ok; -1 failure: the temporary is gone, the target untouched
 void FileDiscard(int16_t file);

@@ -1,10 +1,13 @@
 // The wrapper layer: name buffers, files with the short-write hook, memory
 // handles with the failure hooks, ticks and the headless message services.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest-spi.h>
 
@@ -105,6 +108,34 @@ TEST_F(PlatformTest, FailedOrUncommittedReplacementLeavesTheOldFile) {
     EXPECT_EQ(FolderEntries(Dir()), std::vector<std::string>{"page.eps"}) << way;
   }
   EXPECT_EQ(FileCommit(kNoFile), -1);
+}
+
+// A process that crashed between creating a replacement and committing it
+// left its temporary; the next replacement of the same target removes it,
+// and nothing else: not the temporary of a process that still runs, not
+// another target's, not a file that merely looks alike.
+TEST_F(PlatformTest, ReplacementRemovesTemporariesThatACrashLeft) {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);  // its pid now names no process
+  std::string dead = std::to_string(child), live = std::to_string(getppid());
+  const std::string stale = ".page.eps.tessary-" + dead + "-0";
+  const std::vector<std::string> kept = {".page.eps.tessary-" + live + "-3", ".other.eps.tessary-" + dead + "-0",
+                                         "page.eps.tessary-" + dead + "-0", ".page.eps.tessary-" + dead + "-0x"};
+  WriteFileBytes(PathIn(stale), "half");
+  for (const std::string& name : kept) WriteFileBytes(PathIn(name), "keep");
+  WriteFileBytes(PathIn("page.eps"), "old");
+  int16_t f = FileCreateReplacing(PathIn("page.eps").c_str());
+  ASSERT_GT(f, 0);
+  FileWrite(f, "new", 3);
+  ASSERT_EQ(FileCommit(f), 0);
+  std::vector<std::string> want = kept;
+  want.push_back("page.eps");
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> have = FolderEntries(Dir());
+  std::sort(have.begin(), have.end());
+  EXPECT_EQ(have, want);
 }
 
 TEST_F(PlatformTest, OnlyRegularFilesAreReplacedAndLinksAreFollowed) {
