@@ -158,8 +158,9 @@ int FuzzPrefsFile(const uint8_t* data, size_t size) {
   if (f == kNoFile) return 0;
   ReadPrefsFile(f, false);
   FileClose(f);
-  ScreenGeometry screen{1024, 768, 20};
-  for (int index = -1; index <= kDialogPositionCount; ++index) PlaceDialog(index, 300, 200, screen);
+  const ScreenGeometry screens[2] = {{0, 20, 1024, 748}, {1024, 0, 800, 600}};
+  for (int index = -1; index <= kDialogPositionCount; ++index) PlaceDialog(index, 300, 200, screens, 2);
+  UsableWindowPlace(gPrefs->mainWindow, screens, 2);
   int16_t out = FileCreateReplacing(gOutputPath.c_str());
   if (out != kNoFile) {
     if (WritePrefsFile(out, false).ok()) FileCommit(out);

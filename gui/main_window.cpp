@@ -38,6 +38,7 @@
 #include "shell/tools.h"
 #include "shell/view.h"
 
+#include "gui/dialogs/dialog_common.h"
 #include "gui/dialogs/dialogs.h"
 
 namespace {
@@ -358,7 +359,11 @@ bool MainWindow::QuitApplication() {
 
 void MainWindow::PlaceFromPreferences() {
   const int32_t* r = gPrefs->mainWindow;
-  bool saved = (gPrefs->flags1 & PrefFlag::savePositions) && r[2] > 0 && r[3] > 0;
+  // A stored place is used only when the window can be seen and grabbed
+  // there on the screens of this run, and has a sensible size.
+  std::vector<ScreenGeometry> screens = DesktopScreens(this);
+  bool saved = (gPrefs->flags1 & PrefFlag::savePositions) &&
+               UsableWindowPlace(r, screens.data(), static_cast<int>(screens.size()));
   if (!saved) {
     resize(1024, 768);
     showMaximized();

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 
 #include "core/records.h"
 #include "gui/app.h"
+#include "gui/dialogs/dialog_common.h"
 #include "gui/icons.h"
 #include "gui/image_window.h"
 #include "platform/string_ids.h"
@@ -25,28 +25,19 @@
 
 namespace {
 
-ScreenGeometry ScreenOf(QWidget* w) {
-  QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-  QRect r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-  return {r.width(), r.height(), 0};
-}
-
 // Places a palette by its placement index, and keeps its corner there. A
 // palette without a stored place goes to its side of the main window's
 // client area (the toolbox left, the Info palette right) rather than to the
 // screen's centre, where the two would cover each other and the image.
 enum class Side { left, right };
 void Place(QWidget* w, int index, Side side) {
-  DialogPlace p = PlaceDialog(index, w->width(), w->height(), ScreenOf(w));
-  if (p.centered && Main()) {
-    QWidget* area = Main()->centralWidget() ? Main()->centralWidget() : Main();
-    QPoint corner = area->mapToGlobal(QPoint(0, 0));
-    const int margin = 8;
-    int left = side == Side::left ? corner.x() + margin : corner.x() + area->width() - w->width() - margin;
-    p.left = std::max(0, left);
-    p.top = std::max(0, corner.y() + margin);
-  }
-  w->move(p.left, p.top);
+  DialogPlace p = PlaceDialog(w, index);
+  if (!p.centered || !Main()) return;
+  QWidget* area = Main()->centralWidget() ? Main()->centralWidget() : Main();
+  QPoint corner = area->mapToGlobal(QPoint(0, 0));
+  const int margin = 8;
+  int left = side == Side::left ? corner.x() + margin : corner.x() + area->width() - w->width() - margin;
+  w->move(std::max(0, left), std::max(0, corner.y() + margin));
 }
 
 // The toolbox: 27 x 22 pixel cells, the paint swatch below them.
@@ -102,10 +93,6 @@ class Toolbox : public QWidget {
       bool out = gDocument->Test(Flag::altDown) || (e->modifiers() & Qt::AltModifier);
       image->ZoomAbout(out ? kZoomOutFactor : kZoomInFactor, image->ClientWidth() / 2, image->ClientHeight() / 2);
     }
-  }
-
-  void moveEvent(QMoveEvent*) override {
-    if (isVisible()) RecordDialogPosition(0, x(), y());
   }
 
   void closeEvent(QCloseEvent* e) override {
@@ -188,9 +175,6 @@ class InfoPalette : public QWidget {
   }
 
  protected:
-  void moveEvent(QMoveEvent*) override {
-    if (isVisible()) RecordDialogPosition(10, x(), y());
-  }
   void closeEvent(QCloseEvent* e) override {
     e->accept();
     gDocument->infoWindow = nullptr;

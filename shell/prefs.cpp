@@ -1,5 +1,6 @@
 #include "shell/prefs.h"
 
+#include <algorithm>
 #include <bit>
 #include <clocale>
 #include <cstdio>
@@ -482,29 +483,56 @@ bool ApplySelectedPreset() {
 }
 
 // ---------------------------------------------------------------------------
-DialogPlace PlaceDialog(int index, int32_t width, int32_t height, const ScreenGeometry& screen) {
-  DialogPlace centred{(screen.width - width) / 2, (screen.height - height) / 2, true};
-  if (centred.left < 0) centred.left = 0;
-  if (centred.top < 0) centred.top = 0;
+DialogPlace PlaceDialog(int index, int32_t width, int32_t height, const ScreenGeometry* screens, int screenCount) {
+  const ScreenGeometry& home = screens[0];
+  DialogPlace centred{home.left + std::max(0, (home.width - width) / 2), home.top + std::max(0, (home.height - height) / 2),
+                      true};
   if (index < 0 || index >= kDialogPositionCount) return centred;
   if (index != 0 && !(gPrefs->flags1 & PrefFlag::savePositions)) return centred;
   int32_t top = gPrefs->dialogPositions[index][0];
   int32_t left = gPrefs->dialogPositions[index][1];
   if (top == 0 && left == 0) return centred;
-  // A stored place is used when it lies right of the screen's left edge,
-  // below the menu bar, and keeps the whole dialog on the screen.
-  if (left > 0 && top >= screen.menuBarHeight && left + width <= screen.width && top + height <= screen.height)
-    return DialogPlace{left, top, false};
+  // A stored place is used when it lies right of a screen's left edge, not
+  // above its top, and keeps the whole dialog on that screen.
+  for (int i = 0; i < screenCount; ++i) {
+    const ScreenGeometry& s = screens[i];
+    if (left > s.left && top >= s.top && left + width <= s.left + s.width && top + height <= s.top + s.height)
+      return DialogPlace{left, top, false};
+  }
   RecordDialogPosition(index, centred.left, centred.top);
   return centred;
 }
 
 void RecordDialogPosition(int index, int32_t left, int32_t top) {
   if (index < 0 || index >= kDialogPositionCount) return;
+  if (index != 0 && !(gPrefs->flags1 & PrefFlag::savePositions)) return;
+  if (left < INT16_MIN || left > INT16_MAX || top < INT16_MIN || top > INT16_MAX) left = top = 0;
   for (PrefsRecord* r : {gPrefs, gPrefsEdit}) {
     r->dialogPositions[index][0] = static_cast<int16_t>(top);
     r->dialogPositions[index][1] = static_cast<int16_t>(left);
   }
+}
+
+bool UsableWindowPlace(const int32_t place[4], const ScreenGeometry* screens, int screenCount) {
+  constexpr int32_t kMinWidth = 160, kMinHeight = 120, kGrip = 32, kGripWidth = 64;
+  int64_t left = place[0], top = place[1], width = place[2], height = place[3];
+  if (screenCount < 1) return false;
+  int64_t x0 = screens[0].left, y0 = screens[0].top;
+  int64_t x1 = x0 + screens[0].width, y1 = y0 + screens[0].height;
+  for (int i = 1; i < screenCount; ++i) {
+    x0 = std::min<int64_t>(x0, screens[i].left);
+    y0 = std::min<int64_t>(y0, screens[i].top);
+    x1 = std::max<int64_t>(x1, int64_t{screens[i].left} + screens[i].width);
+    y1 = std::max<int64_t>(y1, int64_t{screens[i].top} + screens[i].height);
+  }
+  if (width < kMinWidth || height < kMinHeight || width > 2 * (x1 - x0) || height > 2 * (y1 - y0)) return false;
+  for (int i = 0; i < screenCount; ++i) {
+    const ScreenGeometry& s = screens[i];
+    int64_t overlapWidth = std::min(left + width, int64_t{s.left} + s.width) - std::max(left, int64_t{s.left});
+    int64_t overlapHeight = std::min(top + kGrip, int64_t{s.top} + s.height) - std::max(top, int64_t{s.top});
+    if (overlapWidth >= kGripWidth && overlapHeight >= kGrip) return true;
+  }
+  return false;
 }
 
 void AskKeepPositions() {

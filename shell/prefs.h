@@ -94,24 +94,38 @@ Status CheckPresetName(const char* name, int selected);
 bool ApplySelectedPreset();
 
 // ---------------------------------------------------------------------------
-// Dialog placement. Positions are stored per index (0 to 37) as top, left.
-struct ScreenGeometry {
+// Dialog placement. Positions are stored per index (0 to 37) as top, left,
+// in desktop coordinates (the screens side by side).
+struct ScreenGeometry {  // the usable area of one screen, without menu bars and panels
+  int32_t left;
+  int32_t top;
   int32_t width;
   int32_t height;
-  int32_t menuBarHeight;  // the height of the system menu bar
 };
 struct DialogPlace {
   int32_t left;
   int32_t top;
   bool centered;
 };
-// Where a dialog of the given size goes. Index -1, or the positions preference
-// off (for any index but the toolbox's 0), centres it; a usable stored pair is
-// taken as it is; (0, 0) centres; any other pair is replaced by the centred
-// position, which is stored in both copies of the preferences.
-DialogPlace PlaceDialog(int index, int32_t width, int32_t height, const ScreenGeometry& screen);
-// A dialog's position when it closes, stored in both copies.
+// Where a dialog of the given size goes on these screens (at least one; the
+// first is the screen a centred dialog goes to). Index -1, or the positions
+// preference off (for any index but the toolbox's 0), centres it; a stored
+// pair is taken as it is when the whole dialog lies on one screen there
+// (right of its left edge, not above its top); (0, 0) centres; any other
+// pair is replaced by the centred position, which is stored in both copies
+// of the preferences.
+DialogPlace PlaceDialog(int index, int32_t width, int32_t height, const ScreenGeometry* screens, int screenCount);
+// A dialog's position when it closes, stored in both copies; only while the
+// positions preference is on (the toolbox's index 0 always), so that turning
+// it on again can bring back the places of before. A place beyond the
+// stored range is stored as (0, 0): centred next time.
 void RecordDialogPosition(int index, int32_t left, int32_t top);
+// Whether a stored main window place (left, top, width, height) can be used
+// on these screens: a sensible size (at least 160 x 120, at most twice the
+// extent of all screens together) and a top strip (32 pixels high) of
+// which at least 64 x 32 pixels lie on one screen, where the window can be
+// grabbed and moved.
+bool UsableWindowPlace(const int32_t place[4], const ScreenGeometry* screens, int screenCount);
 // "Save Dialog Box and Window Positions" turned on in the General Preferences
 // dialog: asks question 258 whether to use the previous positions; No clears
 // the first 18 stored positions in both copies and shows message 259.

@@ -23,19 +23,12 @@
 #include "shell/prefs.h"
 #include "shell/startup.h"
 #include "shell/tools.h"
+#include "tests/gui/gui_test.h"
 #include "tests/support/support.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
-
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "tests_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
 
 int CountColor(const QImage& img, QRgb color) {
   int n = 0;
@@ -48,7 +41,7 @@ int CountColor(const QImage& img, QRgb color) {
 class DesktopTest : public TessTest {
  protected:
   void SetUp() override {
-    App();
+    TestApplication();
     TessTest::SetUp();
     checkLeaks_ = false;  // the windows keep Qt's blocks
     SetModuleFolder(Dir().c_str());

@@ -566,38 +566,94 @@ TEST_F(PrefsTest, LoadAndSaveUseTheFilesBesideTheProgram) {
 }
 
 TEST_F(PrefsTest, DialogPlacement) {
-  const ScreenGeometry screen{1000, 800, 20};
+  // A screen with a 20-pixel menu bar, and a second one to its right.
+  const ScreenGeometry screens[2] = {{0, 20, 1000, 780}, {1000, 0, 600, 400}};
   struct Case {
     int index;
     int16_t top, left;
     bool positionsOn;
+    int screenCount;
     DialogPlace want;
     bool stored;  // the pair was replaced by the centred place
   } cases[] = {
-      {-1, 100, 100, true, {400, 350, true}, false},
-      {3, 100, 100, true, {100, 100, false}, false},
-      {3, 100, 100, false, {400, 350, true}, false},  // positions off
-      {0, 100, 100, false, {100, 100, false}, false},  // the toolbox always keeps its place
-      {3, 0, 0, true, {400, 350, true}, false},
-      {3, 10, 100, true, {400, 350, true}, true},    // under the menu bar
-      {3, 100, 0, true, {400, 350, true}, true},     // left edge
-      {3, 100, 900, true, {400, 350, true}, true},   // off the right side
-      {3, 750, 100, true, {400, 350, true}, true},   // off the bottom
+      {-1, 100, 100, true, 1, {400, 360, true}, false},
+      {3, 100, 100, true, 1, {100, 100, false}, false},
+      {3, 100, 100, false, 1, {400, 360, true}, false},  // positions off
+      {0, 100, 100, false, 1, {100, 100, false}, false},  // the toolbox always keeps its place
+      {3, 0, 0, true, 1, {400, 360, true}, false},
+      {3, 10, 100, true, 1, {400, 360, true}, true},     // under the menu bar
+      {3, 20, 100, true, 1, {100, 20, false}, false},    // right below it
+      {3, 100, 0, true, 1, {400, 360, true}, true},      // on the left edge
+      {3, 100, 900, true, 1, {400, 360, true}, true},    // off the right side
+      {3, 750, 100, true, 1, {400, 360, true}, true},    // off the bottom
+      {3, 100, 1200, true, 2, {1200, 100, false}, false},  // on the second screen
+      {3, 100, 1200, true, 1, {400, 360, true}, true},     // that screen has gone
+      {3, 350, 1200, true, 2, {400, 360, true}, true},     // below the second screen's bottom
+      {3, -300, -500, true, 2, {400, 360, true}, true},    // off every screen
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.index << " " << c.top << "," << c.left);
+    SCOPED_TRACE(testing::Message() << c.index << " " << c.top << "," << c.left << " on " << c.screenCount);
     gPrefs->flags1 = c.positionsOn ? PrefFlag::savePositions : 0;
     int slot = c.index < 0 ? 3 : c.index;
     gPrefs->dialogPositions[slot][0] = c.top;
     gPrefs->dialogPositions[slot][1] = c.left;
-    DialogPlace p = PlaceDialog(c.index, 200, 100, screen);
+    DialogPlace p = PlaceDialog(c.index, 200, 100, screens, c.screenCount);
     EXPECT_EQ(p.left, c.want.left);
     EXPECT_EQ(p.top, c.want.top);
     EXPECT_EQ(p.centered, c.want.centered);
+    EXPECT_EQ(int{gPrefs->dialogPositions[slot][1]}, c.stored ? 400 : c.left);
     if (c.stored) {
-      EXPECT_EQ(int{gPrefs->dialogPositions[slot][1]}, 400);
-      EXPECT_EQ(int{gPrefsEdit->dialogPositions[slot][0]}, 350);
+      EXPECT_EQ(int{gPrefsEdit->dialogPositions[slot][0]}, 360);
     }
+  }
+}
+
+TEST_F(PrefsTest, DialogPositionsAreRecordedOnlyWhileTheyAreKept) {
+  gPrefs->flags1 = PrefFlag::savePositions;
+  RecordDialogPosition(7, 120, 130);
+  for (PrefsRecord* r : {gPrefs, gPrefsEdit}) {
+    EXPECT_EQ(int{r->dialogPositions[7][0]}, 130);
+    EXPECT_EQ(int{r->dialogPositions[7][1]}, 120);
+  }
+  RecordDialogPosition(7, 40000, 130);  // beyond what a position holds: centred next time
+  EXPECT_EQ(int{gPrefs->dialogPositions[7][0]}, 0);
+  EXPECT_EQ(int{gPrefs->dialogPositions[7][1]}, 0);
+  gPrefs->flags1 = 0;
+  RecordDialogPosition(7, 300, 310);
+  RecordDialogPosition(0, 300, 310);  // the toolbox keeps its place whatever the preference
+  EXPECT_EQ(int{gPrefs->dialogPositions[7][1]}, 0);
+  EXPECT_EQ(int{gPrefs->dialogPositions[0][1]}, 300);
+  RecordDialogPosition(kDialogPositionCount, 1, 1);  // no such index: nothing written
+  RecordDialogPosition(-1, 1, 1);
+}
+
+TEST_F(PrefsTest, StoredMainWindowPlaceIsCheckedAgainstTheScreens) {
+  const ScreenGeometry screens[2] = {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}};
+  struct Case {
+    int32_t place[4];
+    int screenCount;
+    bool usable;
+  } cases[] = {
+      {{70, 80, 640, 480}, 1, true},
+      {{1400, 100, 800, 600}, 2, true},     // on the second screen
+      {{1400, 100, 800, 600}, 1, false},    // that screen has gone
+      {{1240, 100, 800, 600}, 1, false},    // only 40 pixels of it on the screen
+      {{1200, 100, 800, 600}, 1, true},     // 80 pixels: it can be grabbed
+      {{100, 1000, 800, 600}, 1, false},    // its top strip below the screen
+      {{100, -20, 800, 600}, 1, false},     // its top strip above the screen
+      {{-2000, -2000, 640, 480}, 2, false},
+      {{0, 0, 0, 0}, 1, false},             // never stored
+      {{10, 10, 100, 480}, 1, false},       // too narrow
+      {{10, 10, 640, 50}, 1, false},        // too low
+      {{10, 10, 5000, 480}, 1, false},      // wider than twice the screens
+      {{10, 10, 4000, 480}, 2, true},
+      {{10, 10, -640, 480}, 1, false},
+      {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, 2, false},
+      {{INT32_MIN, 10, INT32_MAX, 480}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.place[0] << "," << c.place[1] << " " << c.place[2] << "x" << c.place[3]);
+    EXPECT_EQ(UsableWindowPlace(c.place, screens, c.screenCount), c.usable);
   }
 }
 
