@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "gui/app.h"
 #include "gui/dialogs/dialog_common.h"
+#include "gui/dialogs/pref_dialogs.h"
 #include "gui/icons.h"
 #include "gui/image_window.h"
 #include "platform/string_ids.h"
@@ -84,6 +85,10 @@ class Toolbox : public QWidget {
     int p = ToolPositionAt(e->position().toPoint().x(), e->position().toPoint().y());
     if (p != kToolSwatch && !ToolCanBeChosen(p)) return;
     ChooseTool(p);
+    if (p == kToolPencil || p == kToolLine || p == kToolEraser) {
+      RunDrawOptions(Main());
+      return;
+    }
     auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
     if (!image) return;
     if (p == kToolPan) {

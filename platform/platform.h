@@ -128,6 +128,10 @@ void SetModuleFolder(const char* folder);  // tests and the command line
 const char* TempFolder();    // the system's temporary folder, ends with the separator
 const char* ConfigFolder();  // $XDG_CONFIG_HOME/tessary/ (or ~/.config/tessary/)
 bool FolderWritable(const char* folder);
+// The places a scratch folder can go, each ending with the separator and
+// listed once: the system's temporary folder, the user's home folder, the
+// root folder and the mount points of the local disks, those writable here.
+std::vector<std::string> ScratchFolderPlaces();
 bool MakeFolder(const char* folder);  // creates it (and its parents) when missing
 
 // ---------------------------------------------------------------------------

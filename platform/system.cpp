@@ -1,5 +1,7 @@
 // Ticks, the program's folders and library loading.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -80,6 +82,42 @@ const char* ConfigFolder() {
 }
 
 bool FolderWritable(const char* folder) { return access(folder, W_OK | X_OK) == 0; }
+
+std::vector<std::string> ScratchFolderPlaces() {
+  std::vector<std::string> places;
+  auto offer = [&places](std::string folder) {
+    if (folder.empty()) return;
+    if (folder.back() != kPathSeparator) folder += kPathSeparator;
+    if (folder.size() < kNameBufferSize && FolderWritable(folder.c_str()) &&
+        std::find(places.begin(), places.end(), folder) == places.end())
+      places.push_back(folder);
+  };
+  offer(TempFolder());
+  if (const char* home = getenv("HOME")) offer(home);
+  offer("/");
+  // The mount points of block devices: the local disks. The mounts table
+  // writes a blank, tab, newline or backslash of a mount point as a
+  // backslash and three octal digits.
+  if (FILE* f = fopen("/proc/self/mounts", "r")) {
+    char line[1024];
+    while (fgets(line, sizeof line, f)) {
+      char device[512], point[512];
+      if (sscanf(line, "%511s %511s", device, point) != 2 || strncmp(device, "/dev/", 5) != 0) continue;
+      std::string folder;
+      for (const char* p = point; *p; ++p) {
+        if (p[0] == '\\' && p[1] >= '0' && p[1] <= '3' && p[2] >= '0' && p[2] <= '7' && p[3] >= '0' && p[3] <= '7') {
+          folder += static_cast<char>((p[1] - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0'));
+          p += 3;
+        } else {
+          folder += *p;
+        }
+      }
+      offer(folder);
+    }
+    fclose(f);
+  }
+  return places;
+}
 
 bool MakeFolder(const char* folder) {
   char buf[kNameBufferSize];

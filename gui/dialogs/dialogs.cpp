@@ -7,11 +7,31 @@
 #include <QWidget>
 
 #include "core/records.h"
+#include "gui/dialogs/pref_dialogs.h"
 #include "platform/platform.h"
+#include "shell/commands.h"
 
-bool DialogCommandEnabled(int) { return false; }
+// The menus' own rules (greyed while work runs, the Options menu during
+// interactive thinning) come first; this says which commands have a window.
+bool DialogCommandEnabled(int command) {
+  switch (command) {
+    case kCmdGeneralPrefs:
+    case kCmdPlugins:
+    case kCmdScratchDisk:
+    case kCmdSettings: return true;
+    default: return false;
+  }
+}
 
-bool RunDialogCommand(int, QWidget*) { return false; }
+bool RunDialogCommand(int command, QWidget* parent) {
+  switch (command) {
+    case kCmdGeneralPrefs: RunGeneralPrefs(parent); return true;
+    case kCmdPlugins: RunPluginFolder(parent); return true;
+    case kCmdScratchDisk: RunScratchDisk(parent); return true;
+    case kCmdSettings: RunSettings(parent); return true;
+    default: return false;
+  }
+}
 
 bool PickImageFile(QWidget* parent, char* path) {
   QString chosen = QFileDialog::getOpenFileName(parent);

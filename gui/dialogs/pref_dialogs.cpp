@@ -1,0 +1,180 @@
+// The small preference dialogs: General Preferences, Scratch Disk, the
+// Plug-ins folder choice and Draw Options, each a thin view over its model
+// (shell/option_dialogs.h) working on the preferences' working copy.
+#include "gui/dialogs/pref_dialogs.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/records.h"
+#include "gui/dialogs/dialog_common.h"
+#include "platform/platform.h"
+#include "platform/string_ids.h"
+#include "shell/option_dialogs.h"
+
+namespace {
+
+// Position indices of these dialogs.
+constexpr int kPlaceGeneralPrefs = 1;
+constexpr int kPlaceDrawOptions = 13;
+constexpr int kPlaceScratchDisk = 15;
+
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return buttons;
+}
+
+// One of the five thickness buttons of Draw Options: a black bar of its
+// thickness, centred, 6 pixels in from the top and bottom edges; the button
+// of the current thickness has an inverted (black) frame.
+class ThicknessButton : public QAbstractButton {
+ public:
+  ThicknessButton(QWidget* parent, int thickness) : QAbstractButton(parent), thickness_(thickness) {
+    setObjectName(QStringLiteral("thickness%1").arg(thickness));
+    setCheckable(true);
+    setAutoExclusive(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(34, 44);
+    setAccessibleName(QString::number(DrawBarPixels(thickness)));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    int bar = DrawBarPixels(thickness_);
+    p.fillRect(QRect((width() - bar) / 2, 6, bar, height() - 12), Qt::black);
+    if (isChecked()) {
+      p.setPen(QPen(Qt::black, 2));
+      p.drawRect(rect().adjusted(1, 1, -1, -1));
+    } else {
+      p.setPen(QColor(160, 160, 160));
+      p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (hasFocus()) {
+      p.setPen(QPen(QColor(64, 96, 200), 1, Qt::DotLine));
+      p.drawRect(rect().adjusted(3, 3, -4, -4));
+    }
+  }
+
+ private:
+  int thickness_;
+};
+
+}  // namespace
+
+bool RunGeneralPrefs(QWidget* parent) {
+  BeginPrefsEdit();
+  PlacedDialog dialog(parent, "generalPrefs", kPlaceGeneralPrefs);
+  dialog.setWindowTitle(TableText(kStrGeneralPrefsTitle));
+  auto* layout = new QVBoxLayout(&dialog);
+  for (const PrefCheckBox& box : kGeneralPrefsBoxes) {
+    auto* check = new QCheckBox(TableText(box.label), &dialog);
+    check->setChecked(PrefBoxChecked(box));
+    // Clicked (by the user) rather than toggled: only a change the user
+    // makes asks about the stored positions.
+    QObject::connect(check, &QCheckBox::clicked, &dialog, [&box](bool on) { SetPrefBox(box, on); });
+    layout->addWidget(check);
+  }
+  layout->addWidget(OkCancel(&dialog));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  CommitPrefsEdit();
+  return true;
+}
+
+bool RunScratchDisk(QWidget* parent) {
+  BeginPrefsEdit();
+  PlacedDialog dialog(parent, "scratchDisk", kPlaceScratchDisk);
+  dialog.setWindowTitle(TableText(kStrScratchDiskTitle));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* form = new QFormLayout;
+  auto* places = new QComboBox(&dialog);
+  places->setObjectName(QStringLiteral("scratchPlaces"));
+  ScratchChoices choices = ScratchDiskChoices();
+  for (const std::string& folder : choices.folders) places->addItem(QString::fromStdString(folder));
+  places->setCurrentIndex(choices.current);
+  auto* label = new QLabel(TableText(kStrScratchDiskLabel), &dialog);
+  label->setBuddy(places);
+  form->addRow(label, places);
+  layout->addLayout(form);
+  layout->addWidget(new QLabel(TableText(kStrChangesImmediate), &dialog));
+  layout->addWidget(OkCancel(&dialog));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  if (!ChooseScratchFolder(places->currentText().toUtf8().constData()).ok()) return false;
+  CommitPrefsEdit();
+  return true;
+}
+
+// The Plug-ins folder is chosen in a file dialog that shows the plug-ins
+// (the "Acquire" type) of the folder it is in; its name box is hidden and
+// holds a stand-in name, so that OK takes the folder shown. A plug-in chosen
+// in the list gives its folder as well.
+bool RunPluginFolder(QWidget* parent) {
+  static constexpr char kStandIn[] = "foo.Q7A";
+  QFileDialog dialog(parent, TableText(kStrSelectPluginFolder));
+  dialog.setObjectName(QStringLiteral("plugins"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(TableText(kStrAcquireFilter));
+  dialog.setLabelText(QFileDialog::Accept, TableText(kStrOK));
+  QString start = QString::fromUtf8(PluginDialogFolder());
+  if (QFileInfo(start).isDir()) dialog.setDirectory(start);
+  dialog.selectFile(QLatin1String(kStandIn));
+  for (const char* name : {"fileNameEdit", "fileNameLabel"})
+    if (QWidget* w = dialog.findChild<QWidget*>(QLatin1String(name))) w->hide();
+  // Entering a folder clears the name box: the stand-in goes back.
+  QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                   [&dialog] { dialog.selectFile(QLatin1String(kStandIn)); });
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    auto* note = new QLabel(TableText(kStrRestartNote), &dialog);
+    note->setWordWrap(true);
+    grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  QString folder = QFileInfo(dialog.selectedFiles().first()).absolutePath();
+  return SetPluginFolder(QDir::toNativeSeparators(folder).toUtf8().constData()).ok();
+}
+
+bool RunDrawOptions(QWidget* parent) {
+  BeginPrefsEdit();
+  PlacedDialog dialog(parent, "drawOptions", kPlaceDrawOptions);
+  dialog.setWindowTitle(TableText(kStrDrawOptionsTitle));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* group = new QGroupBox(TableText(kStrDrawThickness), &dialog);
+  auto* row = new QHBoxLayout(group);
+  ThicknessButton* buttons[kDrawThicknessCount];
+  for (int k = 0; k < kDrawThicknessCount; ++k) {
+    buttons[k] = new ThicknessButton(group, k);
+    buttons[k]->setChecked(k == gPrefsEdit->drawThickness);
+    QObject::connect(buttons[k], &QAbstractButton::clicked, &dialog, [k] { SetDrawThickness(k); });
+    row->addWidget(buttons[k]);
+  }
+  layout->addWidget(group);
+  QDialogButtonBox* box = OkCancel(&dialog);
+  QPushButton* defaults = box->addButton(TableText(kStrDefaults), QDialogButtonBox::ResetRole);
+  QObject::connect(defaults, &QPushButton::clicked, &dialog, [&buttons] {
+    SetDrawThickness(kDrawThicknessDefault);
+    buttons[kDrawThicknessDefault]->setChecked(true);
+  });
+  layout->addWidget(box);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  CommitPrefsEdit();
+  return true;
+}

@@ -1,0 +1,12 @@
+// The preference dialogs' windows: General Preferences, Scratch Disk,
+// Plug-ins, Draw Options and Settings. Each returns true when it was closed
+// with OK (its changes committed).
+#pragma once
+
+class QWidget;
+
+bool RunGeneralPrefs(QWidget* parent);
+bool RunScratchDisk(QWidget* parent);
+bool RunPluginFolder(QWidget* parent);
+bool RunDrawOptions(QWidget* parent);
+bool RunSettings(QWidget* parent);

@@ -1,0 +1,75 @@
+#include "shell/option_dialogs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/string_ids.h"
+#include "shell/document.h"
+#include "shell/prefs.h"
+
+void BeginPrefsEdit() { *gPrefsEdit = *gPrefs; }
+
+void CommitPrefsEdit() { *gPrefs = *gPrefsEdit; }
+
+const PrefCheckBox kGeneralPrefsBoxes[kGeneralPrefsBoxCount] = {
+    {kStrBeepAfterConversions, 0, PrefFlag::beepAfterConvert},
+    {kStrRestoreSelectedSettings, 0, PrefFlag::restoreSettings},
+    {kStrSavePositions, 1, PrefFlag::savePositions},
+    {kStrEliminateHiddenPaths, 1, PrefFlag::eliminateHidden},
+};
+
+namespace {
+uint8_t& FlagsOf(PrefsRecord* r, const PrefCheckBox& box) { return box.flagsByte ? r->flags1 : r->flags0; }
+}  // namespace
+
+bool PrefBoxChecked(const PrefCheckBox& box) { return (FlagsOf(gPrefsEdit, box) & box.mask) != 0; }
+
+void SetPrefBox(const PrefCheckBox& box, bool on) {
+  if (PrefBoxChecked(box) == on) return;
+  FlagsOf(gPrefsEdit, box) ^= box.mask;
+  if (on && box.flagsByte == 1 && box.mask == PrefFlag::savePositions) AskKeepPositions();
+}
+
+ScratchChoices ScratchDiskChoices() {
+  ScratchChoices choices{ScratchFolderPlaces(), 0};
+  // A folder chosen in an earlier run that is not among the places found now
+  // (a folder of its own rather than a disk's root) is still offered.
+  std::string current = gPrefsEdit->scratchFolder;
+  if (!current.empty()) {
+    auto it = std::find(choices.folders.begin(), choices.folders.end(), current);
+    if (it == choices.folders.end()) it = choices.folders.insert(choices.folders.end(), current);
+    choices.current = static_cast<int>(it - choices.folders.begin());
+  }
+  return choices;
+}
+
+Status ChooseScratchFolder(const char* folder) {
+  char name[kNameBufferSize];
+  if (!CopyName(name, folder)) return Failed(kStrNameTooLong);
+  memset(gPrefsEdit->scratchFolder, 0, sizeof gPrefsEdit->scratchFolder);
+  CopyName(gPrefsEdit->scratchFolder, name);
+  return Done();
+}
+
+Status SetPluginFolder(const char* folder) {
+  char name[kNameBufferSize];
+  const char separator[2] = {kPathSeparator, 0};
+  size_t n = strlen(folder);
+  if (!CopyName(name, folder) || (n > 0 && folder[n - 1] != kPathSeparator && !AppendName(name, separator))) {
+    Status tooLong = Failed(kStrNameTooLong);
+    ShowStatus(tooLong);
+    return tooLong;
+  }
+  CopyName(gDocument->pluginDirectory, name);
+  gDocument->Set(Flag::pluginDirChanged);
+  return Done();
+}
+
+const char* PluginDialogFolder() {
+  return gDocument->pluginDirectory[0] ? gDocument->pluginDirectory : ModuleFolder();
+}
+
+void SetDrawThickness(int button) {
+  gPrefsEdit->drawThickness = static_cast<int16_t>(std::clamp(button, 0, kDrawThicknessCount - 1));
+}
