@@ -160,7 +160,7 @@ int FuzzPrefsFile(const uint8_t* data, size_t size) {
   FileClose(f);
   const ScreenGeometry screens[2] = {{0, 20, 1024, 748}, {1024, 0, 800, 600}};
   for (int index = -1; index <= kDialogPositionCount; ++index) PlaceDialog(index, 300, 200, screens, 2);
-  UsableWindowPlace(gPrefs->mainWindow, screens, 2);
+  UsableWindowPlace(gPrefs->mainWindow[0], gPrefs->mainWindow[1], gPrefs->mainWindow[2], gPrefs->mainWindow[3], screens, 2);
   int16_t out = FileCreateReplacing(gOutputPath.c_str());
   if (out != kNoFile) {
     if (WritePrefsFile(out, false).ok()) FileCommit(out);

@@ -358,12 +358,13 @@ bool MainWindow::QuitApplication() {
 }
 
 void MainWindow::PlaceFromPreferences() {
-  const int32_t* r = gPrefs->mainWindow;
+  // The record is packed: its values are read one by one.
+  const int32_t r[4] = {gPrefs->mainWindow[0], gPrefs->mainWindow[1], gPrefs->mainWindow[2], gPrefs->mainWindow[3]};
   // A stored place is used only when the window can be seen and grabbed
   // there on the screens of this run, and has a sensible size.
   std::vector<ScreenGeometry> screens = DesktopScreens(this);
   bool saved = (gPrefs->flags1 & PrefFlag::savePositions) &&
-               UsableWindowPlace(r, screens.data(), static_cast<int>(screens.size()));
+               UsableWindowPlace(r[0], r[1], r[2], r[3], screens.data(), static_cast<int>(screens.size()));
   if (!saved) {
     resize(1024, 768);
     showMaximized();

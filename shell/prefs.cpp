@@ -513,9 +513,10 @@ void RecordDialogPosition(int index, int32_t left, int32_t top) {
   }
 }
 
-bool UsableWindowPlace(const int32_t place[4], const ScreenGeometry* screens, int screenCount) {
+bool UsableWindowPlace(int32_t left32, int32_t top32, int32_t width32, int32_t height32, const ScreenGeometry* screens,
+                       int screenCount) {
   constexpr int32_t kMinWidth = 160, kMinHeight = 120, kGrip = 32, kGripWidth = 64;
-  int64_t left = place[0], top = place[1], width = place[2], height = place[3];
+  int64_t left = left32, top = top32, width = width32, height = height32;
   if (screenCount < 1) return false;
   int64_t x0 = screens[0].left, y0 = screens[0].top;
   int64_t x1 = x0 + screens[0].width, y1 = y0 + screens[0].height;

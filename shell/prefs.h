@@ -120,12 +120,12 @@ DialogPlace PlaceDialog(int index, int32_t width, int32_t height, const ScreenGe
 // it on again can bring back the places of before. A place beyond the
 // stored range is stored as (0, 0): centred next time.
 void RecordDialogPosition(int index, int32_t left, int32_t top);
-// Whether a stored main window place (left, top, width, height) can be used
-// on these screens: a sensible size (at least 160 x 120, at most twice the
+// Whether a stored main window place can be used on these screens: a sensible size (at least 160 x 120, at most twice the
 // extent of all screens together) and a top strip (32 pixels high) of
 // which at least 64 x 32 pixels lie on one screen, where the window can be
 // grabbed and moved.
-bool UsableWindowPlace(const int32_t place[4], const ScreenGeometry* screens, int screenCount);
+bool UsableWindowPlace(int32_t left, int32_t top, int32_t width, int32_t height, const ScreenGeometry* screens,
+                       int screenCount);
 // "Save Dialog Box and Window Positions" turned on in the General Preferences
 // dialog: asks question 258 whether to use the previous positions; No clears
 // the first 18 stored positions in both copies and shows message 259.

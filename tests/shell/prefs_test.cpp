@@ -653,7 +653,7 @@ TEST_F(PrefsTest, StoredMainWindowPlaceIsCheckedAgainstTheScreens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.place[0] << "," << c.place[1] << " " << c.place[2] << "x" << c.place[3]);
-    EXPECT_EQ(UsableWindowPlace(c.place, screens, c.screenCount), c.usable);
+    EXPECT_EQ(UsableWindowPlace(c.place[0], c.place[1], c.place[2], c.place[3], screens, c.screenCount), c.usable);
   }
 }
 
