@@ -37,76 +37,30 @@
 
 namespace {
 
-const char kUsage[] =
+// The help text: the lines above the options, each section's heading (and
+// lines that are not options), then the options of the table, then the end.
+const char kHelpHead[] =
     "usage: tessary-cli [options] INPUT...          (art beside each input, or in --output-dir)\n"
     "       tessary-cli [options] INPUT -o OUTPUT   (one file; the format follows OUTPUT's extension)\n"
     "       tessary-cli [options] - [-o -]           (standard input to standard output)\n"
     "\n"
     "Traces one-bit, gray and color images (PNG, JPEG, GIF, WebP, BMP, PBM/PGM/PPM, TIFF,\n"
-    "PCX, Sun raster, MacPaint, Ranvelle) into vector art.\n"
-    "\n"
+    "PCX, Sun raster, MacPaint, Ranvelle) into vector art.\n";
+
+enum class Section { input, output, conversion, color, other };
+const char* const kSectionHeads[] = {
     "Input:\n"
     "  INPUT                     an image file; - reads the image from standard input (the\n"
     "                            kind is told by the content) and writes the art to standard\n"
-    "                            output unless -o names a file\n"
-    "      --resolution DPI      take every image at DPI pixels per inch (24 to 4000) instead\n"
-    "                            of its file's own resolution (or 72 when it has none)\n"
-    "\n"
-    "Output:\n"
-    "  -o, --output FILE         write the art of the single INPUT to FILE (.qv .eps .dxf .svg\n"
-    "                            .pdf .emf); - writes it to standard output\n"
-    "  -d, --output-dir DIR      batch: write the art into DIR instead of beside each input\n"
-    "  -f, --format FMT          qv | eps (header, no preview) | eps-bw | eps-color (TIFF\n"
-    "                            preview) | dxf | svg | pdf | emf; default eps, or OUTPUT's\n"
-    "                            extension\n"
-    "  -r, --replace             batch: replace existing art files (otherwise they are skipped)\n"
-    "  -j, --jobs N              batch: convert in N worker processes at once (1 to 64)\n"
-    "      --save-image FILE     also write the opened pixel image to FILE (.rvd Ranvelle or\n"
-    "                            .tif TIFF); with a single INPUT and no -o, nothing is traced\n"
-    "\n"
-    "Conversion (defaults: outline, tolerance 3, noise 8, thinning 3, weight 1, uniform weight):\n"
-    "  -m, --method LIST         outline,centerline,lines in any combination (comma-separated)\n"
-    "      --tolerance N         curve fit tolerance, 1.0 to 5.0\n"
-    "      --noise N             noise suppression in pixels, 1 to 80\n"
-    "      --thinning N          line thinning steps, 0 to 20\n"
-    "      --line-weight N       uniform line weight in points, 0 to 12\n"
-    "      --straight-to-curved N  1.0 to 5.0\n"
-    "      --line-type T         both | curved | straight\n"
-    "      --uniform-weight, --no-uniform-weight\n"
-    "      --white-lines         trace white lines on black (centerline)\n"
-    "      --reverse             reverse the image (trace white shapes)\n"
-    "      --separate-shapes     shapes share their boundaries\n"
-    "      --refine-curves       fit each curve's control points to the traced pixels\n"
-    "      --settings FILE       a settings presets file (TS.SET layout)\n"
-    "      --preset NAME         the preset of --settings to start from (default: Defaults)\n"
-    "      --downsample          halve gray and color images (2:1) before converting\n"
-    "\n"
+    "                            output unless -o names a file\n",
+    "Output:\n",
+    "Conversion (defaults: outline, tolerance 3, noise 8, thinning 3, weight 1, uniform weight):\n",
     "Gray and color images (defaults: bw, threshold 50, noise reduction medium,\n"
-    "complexity 10, max colors 16, color averaging on):\n"
-    "      --colors MODE         bw (black and white only) | limited | unlimited | custom:\n"
-    "                            the last three posterize into areas of like color that\n"
-    "                            share their boundaries (Outline only)\n"
-    "      --complexity N        how many sub-areas of color to tell apart, 2 to 20\n"
-    "      --max-colors N        limited: the most colors kept, 2 to 255\n"
-    "      --noise-reduction R   none | medium | max\n"
-    "      --reduce-detail       one code per 2 x 2 pixels (fewer, coarser areas)\n"
-    "      --no-averaging        each area takes its most common color, not the mean\n"
-    "      --custom-colors FILE  custom: the colors to fill with (a color file; the 29\n"
-    "                            built-in colors when none is given)\n"
-    "      --tagged-only         custom: only the tagged colors of the list\n"
-    "      --tints               custom: also the 10 % to 90 % tints of each color\n"
-    "      --threshold P         bw: 0 to 100; the higher, the less of the sample range\n"
-    "                            turns black (P percent of it stays white)\n"
-    "      --contrast P          bw: black where the local contrast exceeds P percent,\n"
-    "                            0 to 100 (instead of the threshold)\n"
-    "      --boost P             bw, with --contrast: boost the contrast by P percent, 0 to 100\n"
-    "      --levels B,G,W        remap the tones first: black point 0 to 253, gamma\n"
-    "                            0.10 to 9.99, white point 2 to 255 (at least B + 2)\n"
-    "\n"
-    "Other:\n"
-    "  -q, --quiet               no progress bar and no lines for the files saved\n"
-    "                            (failures are always reported)\n"
-    "  -h, --help                this text\n"
+    "complexity 10, max colors 16, color averaging on):\n",
+    "Other:\n",
+};
+
+const char kHelpTail[] =
     "\n"
     "Messages of the converter are written to standard error, one line per failure.\n"
     "An output never replaces an input file, a folder, pipe or device; a file it\n"
@@ -315,134 +269,351 @@ bool WholeValue(const char* text, const SettingRange& range, int32_t* out) {
   return true;
 }
 
-bool TakesValue(const std::string& a) {
-  for (const char* name : {"-m", "--method", "--line-type", "--tolerance", "--noise", "--thinning", "--line-weight",
-                           "--straight-to-curved", "--colors", "--complexity", "--max-colors", "--noise-reduction",
-                           "--threshold", "--contrast", "--boost", "--levels"})
-    if (a == name) return true;
-  return false;
+// ---------------------------------------------------------------------------
+// The option table: one entry per option drives the parsing, the help text and
+// the checks of its value.
+
+// What an option does with its value.
+enum class Take {
+  help,        // shows the help text
+  text,        // keeps its value in a text of the options (`text`), `what` names it
+  runSwitch,   // sets a switch of the options (`runFlag`)
+  settingBit,  // sets (`on`) or clears `bit` of the settings byte `bits`
+  setting,     // a number into the settings field at `field`, times `scale`
+  special,     // its own function
+};
+
+// Options are taken in two passes: first those of the run itself, then,
+// over the preset chosen, those of the conversion settings in their order.
+enum class Pass { run, settings };
+
+struct CliOption {
+  const char* shortName;  // nullptr when none
+  const char* longName;
+  const char* value;  // the value's name in the help; nullptr for a switch
+  Section section;
+  // The help text, lines joined by '\n'; "{range}" stands for the range of
+  // the value. nullptr: the option is named on the line of the option before.
+  const char* help;
+  Pass pass;
+  Take take;
+  std::string Options::*text = nullptr;
+  const char* what = nullptr;
+  bool Options::*runFlag = nullptr;
+  uint8_t ConversionSettings::*bits = nullptr;  // settingBit; setting: also set `bit` here
+  uint8_t bit = 0;
+  bool on = true;
+  size_t field = 0;
+  int scale = 0;                // the field holds the value times this; 1 for a whole number
+  const char* range = nullptr;  // numbers with decimals: the range as shown
+  int (*special)(Options& o, const std::string& name, const char* value) = nullptr;
+};
+
+int TakeJobs(Options& o, const std::string& name, const char* value) {
+  int32_t jobs;
+  if (!value || !ParseScaledDecimal(value, '.', 1, &jobs) || jobs < 1 || jobs > 64)
+    return BadUsage("%s takes a number of worker processes from 1 to 64", name.c_str());
+  o.jobs = jobs;
+  return 0;
 }
 
-// Applies one conversion option to the settings. Returns 0 when `arg` is not
-// a conversion option, 1 when it was taken, 2 after a usage message.
-int ConversionOption(const std::string& arg, const char* value, bool* usedValue) {
+int TakeResolution(Options& o, const std::string& name, const char* value) {
+  int32_t dpi;
+  if (!value || !ParseScaledDecimal(value, '.', 100, &dpi) || dpi < kMinFileDpi * 100 ||
+      dpi > kMaxFileDpi * 100)
+    return BadUsage("%s takes pixels per inch from 24 to 4000", name.c_str());
+  o.resolution = dpi / 100.0;
+  return 0;
+}
+
+int TakeMethods(Options&, const std::string&, const char* value) {
+  uint8_t methods = 0;
+  std::string list = std::string(value) + ",";
+  for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+    std::string m = Lower(list.substr(start, comma - start));
+    if (m == "outline")
+      methods |= Method::outline;
+    else if (m == "centerline")
+      methods |= Method::centerline;
+    else if (m == "lines")
+      methods |= Method::lineRecognition;
+    else
+      return BadUsage("unknown method '%s' (outline, centerline, lines)", m.c_str());
+  }
   ConversionSettings* s = gConvSettings;
-  *usedValue = false;
-  struct Flag {
-    const char* name;
-    uint8_t* field;
-    uint8_t bit;
-    bool on;
-  };
-  const Flag flags[] = {
-      {"--uniform-weight", &s->methodFlags, Method::uniformWeight, true},
-      {"--no-uniform-weight", &s->methodFlags, Method::uniformWeight, false},
-      {"--reverse", &s->methodFlags, Method::reverseImage, true},
-      {"--white-lines", &s->optionFlags, Option::whiteLines, true},
-      {"--separate-shapes", &s->optionFlags, Option::separateShapes, true},
-      {"--refine-curves", &s->fitFlags, FitOption::refineCurves, true},
-      {"--reduce-detail", &s->optionFlags, Option::reduceDetail, true},
-      {"--tagged-only", &s->optionFlags, Option::taggedOnly, true},
-      {"--tints", &s->colorFlags, ColorOption::generateTints, true},
-      {"--no-averaging", &s->colorFlags, ColorOption::averagingOff, true},
-  };
-  for (const Flag& f : flags) {
-    if (arg != f.name) continue;
-    *f.field = static_cast<uint8_t>(f.on ? *f.field | f.bit : *f.field & ~f.bit);
-    return 1;
+  s->methodFlags = static_cast<uint8_t>(
+      (s->methodFlags & ~(Method::outline | Method::centerline | Method::lineRecognition)) | methods);
+  return 0;
+}
+
+// A choice among names: the index of `value` in `names`, or -1.
+int ChoiceIndex(const char* value, std::initializer_list<const char*> names) {
+  int i = 0;
+  for (const char* n : names) {
+    if (Lower(value) == n) return i;
+    ++i;
   }
-  struct Value {
-    const char* name;
-    int scale;      // the field holds the value times this
-    size_t field;   // its offset in the settings; the range is the dialog's
-    const char* range;
-  };
-  const Value values[] = {
-      {"--tolerance", 10, offsetof(ConversionSettings, tolerance), "1.0 to 5.0"},
-      {"--noise", 100, offsetof(ConversionSettings, noiseSuppression), "1 to 80"},
-      {"--thinning", 100, offsetof(ConversionSettings, lineThinning), "0 to 20"},
-      {"--line-weight", 100, offsetof(ConversionSettings, lineWeight), "0 to 12"},
-      {"--straight-to-curved", 10, offsetof(ConversionSettings, straightToCurved), "1.0 to 5.0"},
-      // Whole numbers: their range text comes from the settings' ranges.
-      {"--complexity", 1, offsetof(ConversionSettings, complexity), nullptr},
-      {"--max-colors", 1, offsetof(ConversionSettings, maxColors), nullptr},
-      {"--threshold", 1, offsetof(ConversionSettings, threshold), nullptr},
-      {"--contrast", 1, offsetof(ConversionSettings, contrast), nullptr},
-      {"--boost", 1, offsetof(ConversionSettings, boost), nullptr},
-  };
-  bool isValue = arg == "--method" || arg == "-m" || arg == "--line-type" || arg == "--colors" ||
-                 arg == "--noise-reduction" || arg == "--levels";
-  for (const Value& v : values) isValue = isValue || arg == v.name;
-  if (!isValue) return 0;
-  if (!value) return BadUsage("%s needs a value", arg.c_str());
-  *usedValue = true;
-  if (arg == "--method" || arg == "-m") {
-    uint8_t methods = 0;
-    std::string list = std::string(value) + ",";
-    for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
-      std::string m = Lower(list.substr(start, comma - start));
-      if (m == "outline") methods |= Method::outline;
-      else if (m == "centerline") methods |= Method::centerline;
-      else if (m == "lines") methods |= Method::lineRecognition;
-      else return BadUsage("unknown method '%s' (outline, centerline, lines)", m.c_str());
+  return -1;
+}
+
+int TakeLineType(Options&, const std::string&, const char* value) {
+  int t = ChoiceIndex(value, {"both", "curved", "straight"});
+  if (t < 0) return BadUsage("unknown line type '%s' (both, curved, straight)", value);
+  gConvSettings->lineType = static_cast<int16_t>(t);
+  return 0;
+}
+
+int TakeColors(Options&, const std::string&, const char* value) {
+  int i = ChoiceIndex(value, {"limited", "unlimited", "custom", "bw"});
+  if (i < 0) return BadUsage("unknown color mode '%s' (bw, limited, unlimited, custom)", value);
+  SetPosterizationMode(gConvSettings, kPosterLimited + i);
+  return 0;
+}
+
+int TakeNoiseReduction(Options&, const std::string&, const char* value) {
+  int r = ChoiceIndex(value, {"none", "medium", "max"});
+  if (r < 0) return BadUsage("unknown noise reduction '%s' (none, medium, max)", value);
+  gConvSettings->noiseReduction = static_cast<int16_t>(r);
+  return 0;
+}
+
+int TakeLevels(Options&, const std::string&, const char* value) {
+  char tail = 0;
+  int b = -1, w = -1;
+  double g = 0;
+  bool ok = sscanf(value, "%d,%lf,%d%c", &b, &g, &w, &tail) == 3 && b >= 0 && b <= 253 && w >= 2 &&
+            w <= 255 && w >= b + 2 && g >= 0.095 && g < 9.995;
+  if (!ok)
+    return BadUsage("%s",
+                    "--levels takes B,G,W: a black point from 0 to 253, a gamma from 0.10 to 9.99 and "
+                    "a white point from 2 to 255, at least 2 above the black point");
+  gCommandLineLevels.values = LevelsValues{b, g, w};
+  gCommandLineLevels.apply = !LevelsAreIdentity(gCommandLineLevels.values);
+  return 0;
+}
+
+// The kinds of entries of the table.
+CliOption Text(const char* shortName, const char* longName, const char* value, Section section,
+               const char* help, std::string Options::*text, const char* what) {
+  CliOption o{shortName, longName, value, section, help, Pass::run, Take::text};
+  o.text = text;
+  o.what = what;
+  return o;
+}
+CliOption RunSwitch(const char* shortName, const char* longName, Section section, const char* help,
+                    bool Options::*flag) {
+  CliOption o{shortName, longName, nullptr, section, help, Pass::run, Take::runSwitch};
+  o.runFlag = flag;
+  return o;
+}
+CliOption Special(const char* shortName, const char* longName, const char* value, Section section,
+                  const char* help, Pass pass, int (*special)(Options&, const std::string&, const char*)) {
+  CliOption o{shortName, longName, value, section, help, pass, Take::special};
+  o.special = special;
+  return o;
+}
+CliOption SettingBit(const char* longName, Section section, const char* help,
+                     uint8_t ConversionSettings::*bits, uint8_t bit, bool on = true) {
+  CliOption o{"", longName, nullptr, section, help, Pass::settings, Take::settingBit};
+  o.bits = bits;
+  o.bit = bit;
+  o.on = on;
+  return o;
+}
+// A number: `range` for one with decimals (a whole number shows the range of
+// its field); `bits`/`bit` are set as well when given.
+CliOption Number(const char* longName, const char* value, Section section, const char* help, size_t field,
+                 int scale, const char* range = nullptr, uint8_t ConversionSettings::*bits = nullptr,
+                 uint8_t bit = 0) {
+  CliOption o{"", longName, value, section, help, Pass::settings, Take::setting};
+  o.field = field;
+  o.scale = scale;
+  o.range = range;
+  o.bits = bits;
+  o.bit = bit;
+  return o;
+}
+
+using S = Section;
+using CS = ConversionSettings;
+const CliOption kCliOptions[] = {
+    Special("", "--resolution", "DPI", S::input,
+            "take every image at DPI pixels per inch (24 to 4000) instead\n"
+            "of its file's own resolution (or 72 when it has none)",
+            Pass::run, TakeResolution),
+
+    Text("-o", "--output", "FILE", S::output,
+         "write the art of the single INPUT to FILE (.qv .eps .dxf .svg\n"
+         ".pdf .emf); - writes it to standard output",
+         &Options::output, "a file name"),
+    Text("-d", "--output-dir", "DIR", S::output, "batch: write the art into DIR instead of beside each input",
+         &Options::outputDir, "a folder"),
+    Text("-f", "--format", "FMT", S::output,
+         "qv | eps (header, no preview) | eps-bw | eps-color (TIFF\n"
+         "preview) | dxf | svg | pdf | emf; default eps, or OUTPUT's\n"
+         "extension",
+         &Options::format, "a format"),
+    RunSwitch("-r", "--replace", S::output, "batch: replace existing art files (otherwise they are skipped)",
+              &Options::replace),
+    Special("-j", "--jobs", "N", S::output, "batch: convert in N worker processes at once (1 to 64)",
+            Pass::run, TakeJobs),
+    Text("", "--save-image", "FILE", S::output,
+         "also write the opened pixel image to FILE (.rvd Ranvelle or\n"
+         ".tif TIFF); with a single INPUT and no -o, nothing is traced",
+         &Options::saveImage, "a file name"),
+
+    Special("-m", "--method", "LIST", S::conversion,
+            "outline,centerline,lines in any combination (comma-separated)", Pass::settings, TakeMethods),
+    Number("--tolerance", "N", S::conversion, "curve fit tolerance, {range}", offsetof(CS, tolerance), 10,
+           "1.0 to 5.0"),
+    Number("--noise", "N", S::conversion, "noise suppression in pixels, {range}",
+           offsetof(CS, noiseSuppression), 100, "1 to 80"),
+    Number("--thinning", "N", S::conversion, "line thinning steps, {range}", offsetof(CS, lineThinning), 100,
+           "0 to 20"),
+    Number("--line-weight", "N", S::conversion, "uniform line weight in points, {range}",
+           offsetof(CS, lineWeight), 100, "0 to 12"),
+    Number("--straight-to-curved", "N", S::conversion, "{range}", offsetof(CS, straightToCurved), 10,
+           "1.0 to 5.0"),
+    Special("", "--line-type", "T", S::conversion, "both | curved | straight", Pass::settings, TakeLineType),
+    SettingBit("--uniform-weight", S::conversion, "", &CS::methodFlags, Method::uniformWeight),
+    SettingBit("--no-uniform-weight", S::conversion, nullptr, &CS::methodFlags, Method::uniformWeight, false),
+    SettingBit("--white-lines", S::conversion, "trace white lines on black (centerline)", &CS::optionFlags,
+               Option::whiteLines),
+    SettingBit("--reverse", S::conversion, "reverse the image (trace white shapes)", &CS::methodFlags,
+               Method::reverseImage),
+    SettingBit("--separate-shapes", S::conversion, "shapes share their boundaries", &CS::optionFlags,
+               Option::separateShapes),
+    SettingBit("--refine-curves", S::conversion, "fit each curve's control points to the traced pixels",
+               &CS::fitFlags, FitOption::refineCurves),
+    Text("", "--settings", "FILE", S::conversion, "a settings presets file (TS.SET layout)",
+         &Options::settingsFile, "a file name"),
+    Text("", "--preset", "NAME", S::conversion, "the preset of --settings to start from (default: Defaults)",
+         &Options::preset, "a name"),
+    RunSwitch("", "--downsample", S::conversion, "halve gray and color images (2:1) before converting",
+              &Options::downsample),
+
+    Special("", "--colors", "MODE", S::color,
+            "bw (black and white only) | limited | unlimited | custom:\n"
+            "the last three posterize into areas of like color that\n"
+            "share their boundaries (Outline only)",
+            Pass::settings, TakeColors),
+    Number("--complexity", "N", S::color, "how many sub-areas of color to tell apart, {range}",
+           offsetof(CS, complexity), 1),
+    Number("--max-colors", "N", S::color, "limited: the most colors kept, {range}", offsetof(CS, maxColors),
+           1),
+    Special("", "--noise-reduction", "R", S::color, "none | medium | max", Pass::settings,
+            TakeNoiseReduction),
+    SettingBit("--reduce-detail", S::color, "one code per 2 x 2 pixels (fewer, coarser areas)",
+               &CS::optionFlags, Option::reduceDetail),
+    SettingBit("--no-averaging", S::color, "each area takes its most common color, not the mean",
+               &CS::colorFlags, ColorOption::averagingOff),
+    Text("", "--custom-colors", "FILE", S::color,
+         "custom: the colors to fill with (a color file; the 29\n"
+         "built-in colors when none is given)",
+         &Options::customColors, "a file name"),
+    SettingBit("--tagged-only", S::color, "custom: only the tagged colors of the list", &CS::optionFlags,
+               Option::taggedOnly),
+    SettingBit("--tints", S::color, "custom: also the 10 % to 90 % tints of each color", &CS::colorFlags,
+               ColorOption::generateTints),
+    Number("--threshold", "P", S::color,
+           "bw: {range}; the higher, the less of the sample range\n"
+           "turns black (P percent of it stays white)",
+           offsetof(CS, threshold), 1),
+    Number("--contrast", "P", S::color,
+           "bw: black where the local contrast exceeds P percent,\n"
+           "{range} (instead of the threshold)",
+           offsetof(CS, contrast), 1, nullptr, &CS::methodFlags, Method::contrast),
+    Number("--boost", "P", S::color, "bw, with --contrast: boost the contrast by P percent, {range}",
+           offsetof(CS, boost), 1, nullptr, &CS::methodFlags, Method::boost),
+    Special("", "--levels", "B,G,W", S::color,
+            "remap the tones first: black point 0 to 253, gamma\n"
+            "0.10 to 9.99, white point 2 to 255 (at least B + 2)",
+            Pass::settings, TakeLevels),
+
+    RunSwitch("-q", "--quiet", S::other,
+              "no progress bar and no lines for the files saved\n"
+              "(failures are always reported)",
+              &Options::quiet),
+    CliOption{"-h", "--help", nullptr, S::other, "this text", Pass::run, Take::help},
+};
+
+// The option named `arg`, or nullptr.
+const CliOption* FindOption(const std::string& arg) {
+  for (const CliOption& opt : kCliOptions)
+    if (arg == opt.longName || (*opt.shortName && arg == opt.shortName)) return &opt;
+  return nullptr;
+}
+
+// The range of a number option as the help and the usage message show it.
+std::string RangeText(const CliOption& opt) {
+  if (opt.range) return opt.range;
+  const SettingRange& r = *SettingRangeAt(opt.field);
+  return std::to_string(r.lo) + " to " + std::to_string(r.hi);
+}
+
+// The help text, from the table.
+std::string HelpText() {
+  constexpr size_t kColumn = 28;  // where the descriptions start
+  std::string text = kHelpHead;
+  for (int section = 0; section <= static_cast<int>(Section::other); ++section) {
+    text += std::string("\n") + kSectionHeads[section];
+    for (size_t i = 0; i < sizeof kCliOptions / sizeof kCliOptions[0]; ++i) {
+      const CliOption& opt = kCliOptions[i];
+      if (static_cast<int>(opt.section) != section || !opt.help) continue;
+      std::string line = *opt.shortName ? std::string("  ") + opt.shortName + ", " : std::string(6, ' ');
+      line += opt.longName;
+      if (opt.value) line += std::string(" ") + opt.value;
+      for (size_t k = i + 1; k < sizeof kCliOptions / sizeof kCliOptions[0] && !kCliOptions[k].help; ++k)
+        line += std::string(", ") + kCliOptions[k].longName;
+      std::string help = opt.help;
+      size_t at = help.find("{range}");
+      if (at != std::string::npos) help.replace(at, 7, RangeText(opt));
+      if (!help.empty()) line += std::string(line.size() + 2 > kColumn ? 2 : kColumn - line.size(), ' ');
+      for (size_t nl; (nl = help.find('\n')) != std::string::npos; help.erase(0, nl + 1))
+        line += help.substr(0, nl + 1) + std::string(kColumn, ' ');
+      text += line + help + "\n";
     }
-    s->methodFlags = static_cast<uint8_t>(
-        (s->methodFlags & ~(Method::outline | Method::centerline | Method::lineRecognition)) | methods);
-    return 1;
   }
-  if (arg == "--line-type") {
-    std::string t = Lower(value);
-    if (t == "both") s->lineType = 0;
-    else if (t == "curved") s->lineType = 1;
-    else if (t == "straight") s->lineType = 2;
-    else return BadUsage("unknown line type '%s' (both, curved, straight)", value);
-    return 1;
-  }
-  if (arg == "--colors") {
-    static const char* const kModes[] = {"limited", "unlimited", "custom", "bw"};
-    for (int mode = kPosterLimited; mode <= kPosterBlackWhite; ++mode) {
-      if (Lower(value) != kModes[mode - 1]) continue;
-      SetPosterizationMode(s, mode);
-      return 1;
+  return text + kHelpTail;
+}
+
+// Takes option `opt` named `name` with `value` (nullptr when the command line
+// ends). 0 when taken, 2 after a usage message.
+int TakeOption(const CliOption& opt, Options& o, const std::string& name, const char* value) {
+  if (opt.value && !value)
+    return opt.take == Take::text ? BadUsage((std::string("%s needs ") + opt.what).c_str(), name.c_str())
+           : opt.pass == Pass::settings ? BadUsage("%s needs a value", name.c_str())
+                                        : opt.special(o, name, value);
+  ConversionSettings* s = gConvSettings;
+  switch (opt.take) {
+    case Take::help:
+      break;
+    case Take::text:
+      o.*opt.text = value;
+      break;
+    case Take::runSwitch:
+      o.*opt.runFlag = true;
+      break;
+    case Take::settingBit:
+      s->*opt.bits = static_cast<uint8_t>(opt.on ? s->*opt.bits | opt.bit : s->*opt.bits & ~opt.bit);
+      break;
+    case Take::setting: {
+      const SettingRange& range = *SettingRangeAt(opt.field);
+      int32_t scaled;
+      if (opt.scale == 1 ? !WholeValue(value, range, &scaled)
+                         : !ScaledValue(value, opt.scale, range, &scaled)) {
+        std::string what =
+            name + " takes a " + (opt.scale == 1 ? "whole number" : "number") + " from " + RangeText(opt);
+        return BadUsage("%s", what.c_str());
+      }
+      PutSetting(s, range, scaled);
+      if (opt.bits) s->*opt.bits |= opt.bit;
+      break;
     }
-    return BadUsage("unknown color mode '%s' (bw, limited, unlimited, custom)", value);
+    case Take::special:
+      return opt.special(o, name, value);
   }
-  if (arg == "--noise-reduction") {
-    static const char* const kReductions[] = {"none", "medium", "max"};
-    for (int r = 0; r < 3; ++r) {
-      if (Lower(value) != kReductions[r]) continue;
-      s->noiseReduction = static_cast<int16_t>(r);
-      return 1;
-    }
-    return BadUsage("unknown noise reduction '%s' (none, medium, max)", value);
-  }
-  if (arg == "--levels") {
-    char tail = 0;
-    int b = -1, w = -1;
-    double g = 0;
-    bool ok = sscanf(value, "%d,%lf,%d%c", &b, &g, &w, &tail) == 3 && b >= 0 && b <= 253 && w >= 2 && w <= 255 &&
-              w >= b + 2 && g >= 0.095 && g < 9.995;
-    if (!ok)
-      return BadUsage("%s", "--levels takes B,G,W: a black point from 0 to 253, a gamma from 0.10 to 9.99 and "
-                            "a white point from 2 to 255, at least 2 above the black point");
-    gCommandLineLevels.values = LevelsValues{b, g, w};
-    gCommandLineLevels.apply = !LevelsAreIdentity(gCommandLineLevels.values);
-    return 1;
-  }
-  for (const Value& v : values) {
-    if (arg != v.name) continue;
-    const SettingRange& range = *SettingRangeAt(v.field);
-    int32_t scaled;
-    if (v.scale == 1 ? !WholeValue(value, range, &scaled) : !ScaledValue(value, v.scale, range, &scaled)) {
-      std::string what = arg + " takes a " + (v.scale == 1 ? "whole number" : "number") + " from " +
-                         (v.range ? std::string(v.range) : std::to_string(range.lo) + " to " + std::to_string(range.hi));
-      return BadUsage("%s", what.c_str());
-    }
-    PutSetting(s, range, scaled);
-    if (arg == "--contrast") s->methodFlags |= Method::contrast;
-    if (arg == "--boost") s->methodFlags |= Method::boost;
-  }
-  return 1;
+  return 0;
 }
 
 // The color options that cannot go together, and the custom colors a
@@ -786,63 +957,33 @@ int Run(int argc, char** argv) {
   // Ctrl+C is the Stop button; a terminal hang-up or a termination request
   // stops the same way, so the scratch folder is always cleaned up.
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // First pass: the options of the run and the inputs; the settings options
+  // (and their values) are passed over.
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    auto take = [&](std::string* into) {
-      if (!next) return false;
-      *into = next;
-      ++i;
-      return true;
-    };
-    if (a == "-h" || a == "--help") {
-      fputs(kUsage, stdout);
+    if (a == "--") {
+      for (++i; i < argc; ++i) o.inputs.push_back(argv[i]);
+      break;
+    }
+    if (a.size() < 2 || a[0] != '-') {
+      o.inputs.push_back(a);
+      continue;
+    }
+    const CliOption* opt = FindOption(a);
+    if (!opt) continue;  // told in the second pass
+    if (opt->take == Take::help) {
+      fputs(HelpText().c_str(), stdout);
       return 0;
     }
-    if (a == "-o" || a == "--output") {
-      if (!take(&o.output)) return BadUsage("%s needs a file name", a.c_str());
-    } else if (a == "-d" || a == "--output-dir") {
-      if (!take(&o.outputDir)) return BadUsage("%s needs a folder", a.c_str());
-    } else if (a == "-f" || a == "--format") {
-      if (!take(&o.format)) return BadUsage("%s needs a format", a.c_str());
-    } else if (a == "--save-image") {
-      if (!take(&o.saveImage)) return BadUsage("%s needs a file name", a.c_str());
-    } else if (a == "--settings") {
-      if (!take(&o.settingsFile)) return BadUsage("%s needs a file name", a.c_str());
-    } else if (a == "--preset") {
-      if (!take(&o.preset)) return BadUsage("%s needs a name", a.c_str());
-    } else if (a == "-j" || a == "--jobs") {
-      std::string n;
-      int32_t jobs;
-      if (!take(&n) || !ParseScaledDecimal(n.c_str(), '.', 1, &jobs) || jobs < 1 || jobs > 64)
-        return BadUsage("%s takes a number of worker processes from 1 to 64", a.c_str());
-      o.jobs = jobs;
-    } else if (a == "--resolution") {
-      std::string n;
-      int32_t dpi;
-      if (!take(&n) || !ParseScaledDecimal(n.c_str(), '.', 100, &dpi) || dpi < kMinFileDpi * 100 ||
-          dpi > kMaxFileDpi * 100)
-        return BadUsage("%s takes pixels per inch from 24 to 4000", a.c_str());
-      o.resolution = dpi / 100.0;
-    } else if (a == "--custom-colors") {
-      if (!take(&o.customColors)) return BadUsage("%s needs a file name", a.c_str());
-    } else if (a == "-r" || a == "--replace") {
-      o.replace = true;
-    } else if (a == "-q" || a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--downsample") {
-      o.downsample = true;
-    } else if (a == "--") {
-      for (++i; i < argc; ++i) o.inputs.push_back(argv[i]);
-    } else if (a.size() > 1 && a[0] == '-') {
-      // Conversion options are taken in a second pass, over the preset.
-      if (TakesValue(a) && next) ++i;
-    } else {
-      o.inputs.push_back(a);
+    if (opt->pass == Pass::run) {
+      if (int r = TakeOption(*opt, o, a, next)) return r;
     }
+    if (opt->value && next) ++i;
   }
 
-  // Settings: the preset first, then the conversion options over it.
+  // Settings: the preset first, then the settings options over it, in their
+  // order on the command line.
   if (!o.preset.empty() && o.settingsFile.empty()) return BadUsage("--preset needs --settings FILE");
   if (!o.settingsFile.empty()) {
     int r = LoadPresetSettings(o);
@@ -851,20 +992,14 @@ int Run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--") break;
-    if (a == "-o" || a == "--output" || a == "-d" || a == "--output-dir" || a == "-f" || a == "--format" ||
-        a == "--save-image" || a == "--settings" || a == "--preset" || a == "-j" || a == "--jobs" ||
-        a == "--resolution" || a == "--custom-colors") {
-      ++i;
-      continue;
+    if (a.size() < 2 || a[0] != '-') continue;
+    const CliOption* opt = FindOption(a);
+    if (!opt) return BadUsage("unknown option '%s'", a.c_str());
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (opt->pass == Pass::settings) {
+      if (int r = TakeOption(*opt, o, a, next)) return r;
     }
-    if (a.size() < 2 || a[0] != '-' || a == "-r" || a == "--replace" || a == "-q" || a == "--quiet" ||
-        a == "--downsample")
-      continue;
-    bool used = false;
-    int r = ConversionOption(a, i + 1 < argc ? argv[i + 1] : nullptr, &used);
-    if (r == 0) return BadUsage("unknown option '%s'", a.c_str());
-    if (r == 2) return 2;
-    if (used) ++i;
+    if (opt->value && next) ++i;
   }
   *gConvSettingsEdit = *gConvSettings;
   if (!(gConvSettings->methodFlags & (Method::outline | Method::centerline | Method::lineRecognition)))
