@@ -194,6 +194,22 @@ void AddPathPoint(int curve) {
   if (y + 5 > r->bounds[3]) r->bounds[3] = y + 5;
 }
 
+void AddPathLine(double x, double y) {
+  penX = x;
+  penY = y;
+  AddPathPoint(0);
+}
+
+void AddPathCurve(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+  ctrl1X = c1x;
+  ctrl1Y = c1y;
+  ctrl2X = c2x;
+  ctrl2Y = c2y;
+  penX = x;
+  penY = y;
+  AddPathPoint(1);
+}
+
 void SetLastPoint(int16_t x, int16_t y) {
   PathRecord* r = gCurrentPath;
   if (!r || r->pointCount < 2) return;

@@ -110,6 +110,10 @@ void BeginPath(const PathPaint& paint);
 PathRecord* AppendPath();
 void StartPath(PathRecord* record, const PathPaint& paint);
 void AddPathPoint(int curve);
+// A line to (x, y), or a curve with the control points (c1x, c1y) and
+// (c2x, c2y) to (x, y): the pen inputs set, then AddPathPoint.
+void AddPathLine(double x, double y);
+void AddPathCurve(double c1x, double c1y, double c2x, double c2y, double x, double y);
 void SetLastPoint(int16_t x, int16_t y);
 void DeletePath(PathRecord* record);
 void DeleteAllPaths();

@@ -34,18 +34,9 @@ void MakeArt() {
     penX = x;
     penY = y;
     BeginPath(PathPaint{});
-    for (int k = 0; k < 6; ++k) {
-      ctrl1X = x + k * 5 + 3;
-      ctrl1Y = y - 10;
-      ctrl2X = x + k * 5 + 6;
-      ctrl2Y = y + 10;
-      penX = x + (k + 1) * 5;
-      penY = y + (k % 2) * 8;
-      AddPathPoint(1);
-    }
-    penX = x;
-    penY = y;
-    AddPathPoint(0);
+    for (int k = 0; k < 6; ++k)
+      AddPathCurve(x + k * 5 + 3, y - 10, x + k * 5 + 6, y + 10, x + (k + 1) * 5, y + (k % 2) * 8);
+    AddPathLine(x, y);
     PathRecord* r = &gPaths[gPathCount - 1];
     r->fillKind = kPaintProcess;
     r->fillColor[0] = static_cast<uint8_t>(i);

@@ -75,7 +75,7 @@ void FreeBackupBits() {
 
 int WorkPixel(int x, int y) {
   if (!gWorkBits || x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return 0;
-  return (gWorkBits[static_cast<size_t>(y) * gImage->rowBytes + (x >> 3)] >> (7 - (x & 7))) & 1;
+  return GetBit(gWorkBits + static_cast<size_t>(y) * gImage->rowBytes, x);
 }
 
 void ComputeArtScale() {

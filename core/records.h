@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/bits.h"
 #include "platform/platform.h"
 
 class DrawContext;

@@ -46,6 +46,10 @@ extern uint8_t* pointArea;     // 7 * (B/16) bytes
 extern int32_t pointAreaSize;
 extern uint8_t* chainArea;     // the rest
 extern int32_t chainAreaSize;
+// B for the current geometry: the 64 KB block less one row, a multiple of 256.
+int32_t WorkAreaSizeFor();
+// Cuts workBuffer (workAreaSize = B set) into the four areas above.
+void CutWorkBuffer();
 
 // The mask bitmap (the working bitmap itself in lowMemoryMode) and the
 // template copy of the working bitmap, each pointing at its first row with a

@@ -196,32 +196,15 @@ int16_t* SortCustomColors() {
 // Color lines and files.
 
 uint8_t ParseColorFraction(const char* text, const char** end) {
-  const char* p = text;
   // A sign belongs to the number: a negative fraction is clamped to 0 like
   // any fraction out of range, and the numbers after it are still read.
-  bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  double value = 0;
-  bool digits = false;
-  while (*p >= '0' && *p <= '9') {
-    value = value * 10 + (*p++ - '0');
-    digits = true;
-  }
-  if (*p == '.') {
-    ++p;
-    double scale = 0.1;
-    while (*p >= '0' && *p <= '9') {
-      value += (*p++ - '0') * scale;
-      scale /= 10;
-      digits = true;
-    }
-  }
-  if (!digits) {
+  Decimal d = ReadDecimal(text, '.');
+  if (!d.digits) {
     *end = text;
     return 0;
   }
-  *end = p;
-  if (negative) value = -value;
+  *end = d.end;
+  double value = d.negative ? -d.magnitude : d.magnitude;
   double b = value * 255 + 0.5;
   if (b < 0) b = 0;
   if (b > 255) b = 255;

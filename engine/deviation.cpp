@@ -149,9 +149,7 @@ int32_t GroupBound(const EdgeSummary* s, const EdgeGroup& g, const Chord& c, int
       take(g.x0, g.y1);
       take(g.x1, g.y1);
     }
-    double cross = static_cast<double>(best);
-    double v = 64.0 * cross * cross / static_cast<double>(c.d);
-    bound = v >= 9999 ? 9999 : static_cast<int32_t>(v);
+    bound = LimitedDeviation(CrossDeviation(static_cast<double>(best), static_cast<double>(c.d)));
   }
   if (a0 < c.lo || a1 > c.hi) {
     auto farthest = [&](int32_t px, int32_t py) {
@@ -159,10 +157,8 @@ int32_t GroupBound(const EdgeSummary* s, const EdgeGroup& g, const Chord& c, int
       int64_t fy = std::max(std::abs(g.y0 - py), std::abs(g.y1 - py));
       return fx * fx + fy * fy;
     };
-    int64_t v = 64 * std::min(farthest(c.xs, c.ys), farthest(c.x, c.y));
-    if (v > 1000000000) v = 1000000000;
-    if (v <= previous && previous < 999) v = previous + 1;
-    bound = std::max(bound, v);
+    bound =
+        std::max<int64_t>(bound, EndDeviation(std::min(farthest(c.xs, c.ys), farthest(c.x, c.y)), previous));
   }
   return static_cast<int32_t>(bound);
 }
@@ -213,15 +209,11 @@ int32_t Chord::Deviation(int32_t px, int32_t py, int32_t previous) const {
   if (along >= lo && along <= hi) {
     if (d == 0) return 0;
     double cross = static_cast<double>(cx) * (py - ys) - static_cast<double>(cy) * (px - xs);
-    double v = 64.0 * cross * cross / static_cast<double>(d);
-    return v >= 9999 ? 9999 : static_cast<int32_t>(v);
+    return LimitedDeviation(CrossDeviation(cross, static_cast<double>(d)));
   }
   int64_t d0 = static_cast<int64_t>(px - xs) * (px - xs) + static_cast<int64_t>(py - ys) * (py - ys);
   int64_t d1 = static_cast<int64_t>(px - x) * (px - x) + static_cast<int64_t>(py - y) * (py - y);
-  int64_t v = 64 * (d0 < d1 ? d0 : d1);
-  if (v > 1000000000) v = 1000000000;
-  if (v <= previous && previous < 999) v = previous + 1;
-  return static_cast<int32_t>(v);
+  return EndDeviation(d0 < d1 ? d0 : d1, previous);
 }
 
 void EdgeSummaryReset(EdgeSummary* s) {

@@ -16,6 +16,21 @@ struct EdgePoint {
   int16_t x, y;
 };
 
+// The deviation formula, squared pixels x 64. A point whose offset from the
+// chord's start has the cross product `cross` with a chord of squared length
+// `d` (> 0) deviates by 64 x cross^2 / d; the chord's points limit it to 9999.
+inline double CrossDeviation(double cross, double d) { return 64.0 * cross * cross / d; }
+inline int32_t LimitedDeviation(double v) { return v >= 9999 ? 9999 : static_cast<int32_t>(v); }
+// A point beyond the chord's ends deviates by 64 x its squared distance
+// `squared` to the nearer end, limited to 10^9; when that is not above the
+// previous step's deviation (while that is below 999), by one more.
+inline int32_t EndDeviation(int64_t squared, int32_t previous) {
+  int64_t v = 64 * squared;
+  if (v > 1000000000) v = 1000000000;
+  if (v <= previous && previous < 999) v = previous + 1;
+  return static_cast<int32_t>(v);
+}
+
 // The chord from the segment start (xs, ys) to the current point (x, y).
 struct Chord {
   int32_t xs, ys, x, y, cx, cy;

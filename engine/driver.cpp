@@ -76,25 +76,8 @@ void InvertWorkBits() {
   if (pad <= 0) return;
   for (int y = 0; y < gImage->height; ++y) {
     uint8_t* row = gWorkBits + static_cast<size_t>(y) * RowBytes();
-    for (int x = gImage->width; x < gImage->rowBits; ++x) row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+    for (int x = gImage->width; x < gImage->rowBits; ++x) ClearBit(row, x);
   }
-}
-
-// B: the work area size for the current geometry, a multiple of 256.
-int32_t WorkAreaSizeFor() {
-  int32_t b = 65535 - gImage->rowBytes;
-  return b < 0 ? 0 : (b / 256) * 256;
-}
-
-void CutWorkBuffer() {
-  int32_t b = workAreaSize;
-  rowBuffer = workBuffer;
-  edgeListArea = rowBuffer + gImage->rowBytes;
-  edgeListSize = b / 8;
-  pointArea = edgeListArea + edgeListSize;
-  pointAreaSize = 7 * (b / 16);
-  chainArea = pointArea + pointAreaSize;
-  chainAreaSize = b - edgeListSize - pointAreaSize;
 }
 
 // Whether the image's own input file holds the template rows as they are:
@@ -136,11 +119,7 @@ void EmitBackgroundPath() {
                                   {static_cast<double>(gImage->rowBits), static_cast<double>(gImage->height)},
                                   {0, static_cast<double>(gImage->height)},
                                   {0, 0}};
-    for (const auto& c : corners) {
-      penX = c[0];
-      penY = c[1];
-      AddPathPoint(0);
-    }
+    for (const auto& c : corners) AddPathLine(c[0], c[1]);
   }
 }
 
@@ -205,6 +184,22 @@ void OutlineLoop() {
 }
 
 }  // namespace
+
+int32_t WorkAreaSizeFor() {
+  int32_t b = 65535 - gImage->rowBytes;
+  return b < 0 ? 0 : (b / 256) * 256;
+}
+
+void CutWorkBuffer() {
+  int32_t b = workAreaSize;
+  rowBuffer = workBuffer;
+  edgeListArea = rowBuffer + gImage->rowBytes;
+  edgeListSize = b / 8;
+  pointArea = edgeListArea + edgeListSize;
+  pointAreaSize = 7 * (b / 16);
+  chainArea = pointArea + pointAreaSize;
+  chainAreaSize = b - edgeListSize - pointAreaSize;
+}
 
 bool AddingNewColors() { return (gConvSettings->optionFlags & Option::addNewColors) && !gNoNewColors; }
 

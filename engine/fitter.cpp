@@ -12,6 +12,7 @@
 #include "art/pathstore.h"
 #include "core/records.h"
 #include "engine/conversion.h"
+#include "engine/deviation.h"
 #include "engine/junctions.h"
 #include "engine/linerec.h"
 #include "engine/polygon.h"
@@ -461,7 +462,7 @@ bool SelfApproach(int32_t a, int32_t current) {
   auto along = [mainX](const VertexRecord& v) { return mainX ? v.x : v.y; };
   auto deviation = [&](const VertexRecord& p, int64_t d) {
     double cross = static_cast<double>(ex) * (p.y - s.y) - static_cast<double>(ey) * (p.x - s.x);
-    return 64.0 * cross * cross / static_cast<double>(d);
+    return CrossDeviation(cross, static_cast<double>(d));
   };
   int32_t last = current < a ? current : a;
   for (int32_t pi = gFit.rotK; pi < last; ++pi) {
@@ -580,9 +581,7 @@ void AddLine(const Pt& art) {
     gFit.sink->segments.push_back(RunSegment{false, 0, 0, 0, 0, art.x, art.y});
     return;
   }
-  penX = art.x;
-  penY = art.y;
-  AddPathPoint(0);
+  AddPathLine(art.x, art.y);
 }
 
 void AddCurve(const Pt& c1, const Pt& c2, const Pt& art) {
@@ -590,13 +589,7 @@ void AddCurve(const Pt& c1, const Pt& c2, const Pt& art) {
     gFit.sink->segments.push_back(RunSegment{true, c1.x, c1.y, c2.x, c2.y, art.x, art.y});
     return;
   }
-  ctrl1X = c1.x;
-  ctrl1Y = c1.y;
-  ctrl2X = c2.x;
-  ctrl2Y = c2.y;
-  penX = art.x;
-  penY = art.y;
-  AddPathPoint(1);
+  AddPathCurve(c1.x, c1.y, c2.x, c2.y, art.x, art.y);
 }
 
 // After a segment has arrived at vertex point `v` with shift `sh`: the cap's

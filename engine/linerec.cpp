@@ -47,13 +47,13 @@ int gLastLeft = 0, gLastRight = 0, gLastBottom = 0;
 
 inline int WorkBit(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) return 0;
-  return (gWorkBits[static_cast<ptrdiff_t>(y) * gImage->rowBytes + (x >> 3)] >> (7 - (x & 7))) & 1;
+  return GetBit(gWorkBits + static_cast<ptrdiff_t>(y) * gImage->rowBytes, x);
 }
 
 int TemplateBit(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) return 0;
   if (!templateOnDisk && templateBits)
-    return (templateBits[static_cast<ptrdiff_t>(y) * gImage->rowBytes + (x >> 3)] >> (7 - (x & 7))) & 1;
+    return GetBit(templateBits + static_cast<ptrdiff_t>(y) * gImage->rowBytes, x);
   if (!gTemplateRow) {
     gTemplateRow = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(gImage->rowBytes)));
     gTemplateRowY = -1;
@@ -63,7 +63,7 @@ int TemplateBit(int x, int y) {
     ReadTemplateRow(static_cast<int16_t>(y), gTemplateRow);
     gTemplateRowY = static_cast<int16_t>(y);
   }
-  return (gTemplateRow[x >> 3] >> (7 - (x & 7))) & 1;
+  return GetBit(gTemplateRow, x);
 }
 
 void FreeArray(LineArray* a, LineRecord** records, int16_t* count) {
@@ -360,11 +360,7 @@ void WritePath(const double (*pts)[2], int n, bool open) {
   penX = pts[0][0];
   penY = pts[0][1];
   BeginConversionPath(open ? 1 : 0);
-  for (int i = 1; i < n && !gUserAbort; ++i) {
-    penX = pts[i][0];
-    penY = pts[i][1];
-    AddPathPoint(0);
-  }
+  for (int i = 1; i < n && !gUserAbort; ++i) AddPathLine(pts[i][0], pts[i][1]);
 }
 
 void JoinCollinear(LineRecord* r, int16_t n) {
@@ -582,7 +578,7 @@ void EraseRecognizedLines() {
     if (y1 >= gImage->height) y1 = gImage->height - 1;
     for (int y = y0; y <= y1; ++y) {
       uint8_t* row = gWorkBits + static_cast<ptrdiff_t>(y) * gImage->rowBytes;
-      for (int x = x0; x <= x1; ++x) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+      for (int x = x0; x <= x1; ++x) ClearBit(row, x);
     }
   };
   // The record's ends were pulled in by up to half its width; one more pixel

@@ -354,7 +354,7 @@ int LineSnap(int32_t index, VertexRecord& v) {
 int32_t JunctionOffset(int32_t i, const VertexRecord& v, int32_t ex, int32_t ey, int64_t d) {
   if (d == 0) return 0;
   double cross = static_cast<double>(ex) * (JunctionList[i].y - v.y) - static_cast<double>(ey) * (JunctionList[i].x - v.x);
-  double o = 64.0 * cross * cross / static_cast<double>(d);
+  double o = CrossDeviation(cross, static_cast<double>(d));
   return o > 2e9 ? 2000000000 : static_cast<int32_t>(o);
 }
 

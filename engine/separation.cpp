@@ -142,8 +142,9 @@ BlackWhite BlackWhiteRange(const ConversionSettings* s) {
   return b;
 }
 
+// Sets pixel x when `on`; the rows start blank.
 inline void PutBit(uint8_t* row, int x, bool on) {
-  if (on) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  if (on) SetBit(row, x);
 }
 
 // Threshold mode: one row of samples into one bitmap row.
@@ -582,8 +583,8 @@ void DrawBoundaryMap(const Separation* sep, const ConversionSettings* s, uint8_t
   const int C = sep->cellsX, R = sep->cellsY;
   const int W = 2 * C + 1, H = 2 * R + 1;
   auto row = [&](int y) { return bits + static_cast<size_t>(y) * rowBytes; };
-  auto set = [&](int x, int y) { row(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); };
-  auto get = [&](int x, int y) { return (row(y)[x >> 3] >> (7 - (x & 7))) & 1; };
+  auto set = [&](int x, int y) { SetBit(row(y), x); };
+  auto get = [&](int x, int y) { return GetBit(row(y), x); };
   auto code = [&](int i, int k) { return sep->codes[static_cast<size_t>(k) * C + i]; };
   for (int k = 0; k < R; ++k) {
     // Vertical cracks inside code row k: map row 2k + 1.
@@ -636,7 +637,7 @@ void DrawBoundaryMap(const Separation* sep, const ConversionSettings* s, uint8_t
           for (int xx = bx; xx < bx + 32 && solid; ++xx) solid = get(xx, yy) != 0;
         if (!solid) continue;
         for (int yy = by + 15; yy <= by + 16; ++yy)
-          for (int xx = bx + 15; xx <= bx + 16; ++xx) row(yy)[xx >> 3] &= static_cast<uint8_t>(~(0x80 >> (xx & 7)));
+          for (int xx = bx + 15; xx <= bx + 16; ++xx) ClearBit(row(yy), xx);
       }
     }
   }
@@ -653,12 +654,7 @@ bool EnterMapGeometry(Separation* sep) {
   sep->mapHeight = 2 * sep->cellsY + 1;
   gImage->width = static_cast<int16_t>(sep->mapWidth);
   gImage->height = static_cast<int16_t>(sep->mapHeight);
-  int32_t rowBits = (sep->mapWidth + 31) & ~31;
-  gImage->rowBits = static_cast<int16_t>(rowBits);
-  gImage->rowBytes = static_cast<int16_t>(rowBits / 8);
-  gImage->rowWords = static_cast<int16_t>(rowBits / 16);
-  padBits = static_cast<int16_t>(rowBits - sep->mapWidth);
-  workBitsBytes = gImage->rowBytes * static_cast<int32_t>(gImage->height);
+  SetRowGeometry();  // MapFits kept the map within the record's geometry
   sep->onMap = true;
   if (!sep->reduce) {
     gArtScale /= 2;
@@ -708,7 +704,7 @@ void RunSeparation(int a) {
     for (int y = 0; y < gImage->height; ++y)
       for (int x = 0; x < gImage->width; ++x)
         if (ConversionAreaContains(static_cast<int16_t>(x), static_cast<int16_t>(y)))
-          gWorkBits[static_cast<size_t>(y) * gImage->rowBytes + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+          SetBit(gWorkBits + static_cast<size_t>(y) * gImage->rowBytes, x);
     ok = true;
   } else if (!posterize) {
     ok = ThresholdImage(s);

@@ -149,29 +149,35 @@ int SubAreaCount(int complexity) {
   return kCounts[complexity - 2];
 }
 
-bool ParseScaledDecimal(const char* text, char separator, int scale, int32_t* value) {
-  while (*text == ' ') ++text;
-  bool negative = false;
-  if (*text == '-' || *text == '+') negative = *text++ == '-';
-  double v = 0;
-  bool digits = false;
+Decimal ReadDecimal(const char* text, char separator) {
+  Decimal d{0, false, false, text};
+  if (*text == '-' || *text == '+') d.negative = *text++ == '-';
   while (*text >= '0' && *text <= '9') {
-    v = v * 10 + (*text++ - '0');
-    digits = true;
-    if (v > 1e9) return false;
+    d.magnitude = d.magnitude * 10 + (*text++ - '0');
+    d.digits = true;
   }
   if (*text == separator) {
     ++text;
     double place = 0.1;
     while (*text >= '0' && *text <= '9') {
-      v += (*text++ - '0') * place;
+      d.magnitude += (*text++ - '0') * place;
       place /= 10;
-      digits = true;
+      d.digits = true;
     }
   }
+  d.end = text;
+  return d;
+}
+
+bool ParseScaledDecimal(const char* text, char separator, int scale, int32_t* value) {
   while (*text == ' ') ++text;
-  if (!digits || *text) return false;
+  Decimal d = ReadDecimal(text, separator);
+  text = d.end;
+  while (*text == ' ') ++text;
+  // Above 10^9 no value is meant; a scaled value must fit its 32 bits.
+  if (!d.digits || *text || d.magnitude > 1e9 || d.magnitude * scale >= 2147483647.0) return false;
+  double v = d.magnitude;
   double scaled = v * scale + 0.5;
-  *value = static_cast<int32_t>(negative ? -(v * scale) + 0.5 : scaled);
+  *value = static_cast<int32_t>(d.negative ? -(v * scale) + 0.5 : scaled);
   return true;
 }

@@ -141,6 +141,17 @@ void SetPosterizationMode(ConversionSettings* s, int mode);
 // range values are taken at the nearest limit).
 int SubAreaCount(int complexity);
 
+// A decimal number read from text: an optional sign, digits, and more digits
+// after `separator`. `digits` is false when there were none; `end` is the
+// first character after the number.
+struct Decimal {
+  double magnitude;
+  bool negative;
+  bool digits;
+  const char* end;
+};
+Decimal ReadDecimal(const char* text, char separator);
+
 // Parses a decimal option text as the dialogs do: scaled by `scale` (100, or
 // 10 for the two tolerances) with 0.5 added before truncation, reading
 // `separator` as the decimal point. Returns false for text that is no number.

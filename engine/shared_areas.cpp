@@ -86,7 +86,7 @@ struct AreaPass {
 };
 
 inline bool Bit(const uint8_t* bits, int32_t rowBytes, int x, int y) {
-  return (bits[static_cast<size_t>(y) * rowBytes + (x >> 3)] >> (7 - (x & 7))) & 1;
+  return GetBit(bits + static_cast<size_t>(y) * rowBytes, x);
 }
 
 // A line pixel; outside the bitmap everything counts as line, so that no walk
@@ -119,7 +119,7 @@ bool NextSeed(AreaPass& p, Pixel* seed) {
     for (int32_t b = 0; b < p.rowBytes; ++b) {
       if (!row[b]) continue;
       int x = b * 8;
-      while (!((row[b] >> (7 - (x & 7))) & 1)) ++x;
+      while (!GetBit(row, x)) ++x;
       *seed = {static_cast<int16_t>(x), static_cast<int16_t>(p.searchY)};
       return true;
     }
@@ -141,7 +141,7 @@ void FillArea(AreaPass& p, Pixel seed, Span span) {
     int left = s.x, right = s.x;
     while (left > 0 && Bit(row, 0, left - 1, 0)) --left;
     while (right + 1 < p.width && Bit(row, 0, right + 1, 0)) ++right;
-    for (int x = left; x <= right; ++x) row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+    for (int x = left; x <= right; ++x) ClearBit(row, x);
     span(s.y, left, right);
     for (int dy = -1; dy <= 1; dy += 2) {
       int y = s.y + dy;
@@ -350,29 +350,21 @@ void EmitArea(AreaPass& p) {
     for (int32_t j = 0; j < m && words < kMaxPathWords; ++j) {
       const RunSegment& s = segs[static_cast<size_t>(u.backwards ? m - 1 - j : j)];
       bool curve = s.curve && !run.straight;
-      if (!u.backwards) {
-        if (curve) {
-          ctrl1X = s.c1x;
-          ctrl1Y = s.c1y;
-          ctrl2X = s.c2x;
-          ctrl2Y = s.c2y;
-        }
-        penX = s.x;
-        penY = s.y;
-      } else {
+      double x = s.x, y = s.y;
+      if (u.backwards) {
         // Backwards a segment runs from its end anchor to its start anchor,
-        // which is the end of the segment before it (or the run's start).
+        // which is the end of the segment before it (or the run's start),
+        // and its control points come in the other order.
         const int32_t i = m - 1 - j;
-        if (curve) {
-          ctrl1X = s.c2x;
-          ctrl1Y = s.c2y;
-          ctrl2X = s.c1x;
-          ctrl2Y = s.c1y;
-        }
-        penX = i > 0 ? segs[static_cast<size_t>(i - 1)].x : run.fit.startX;
-        penY = i > 0 ? segs[static_cast<size_t>(i - 1)].y : run.fit.startY;
+        x = i > 0 ? segs[static_cast<size_t>(i - 1)].x : run.fit.startX;
+        y = i > 0 ? segs[static_cast<size_t>(i - 1)].y : run.fit.startY;
       }
-      AddPathPoint(curve ? 1 : 0);
+      if (!curve)
+        AddPathLine(x, y);
+      else if (!u.backwards)
+        AddPathCurve(s.c1x, s.c1y, s.c2x, s.c2y, x, y);
+      else
+        AddPathCurve(s.c2x, s.c2y, s.c1x, s.c1y, x, y);
       words += curve ? 6 : 2;
       if (gUserAbort) return;
     }
@@ -416,7 +408,7 @@ void ResetRemaining(AreaPass& p) {
     const uint8_t* src = p.lines + static_cast<size_t>(y) * p.rowBytes;
     uint8_t* dst = RemainingRow(p, y);
     for (int32_t b = 0; b < p.rowBytes; ++b) dst[b] = static_cast<uint8_t>(~src[b]);
-    for (int x = p.width; x < p.rowBytes * 8; ++x) dst[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+    for (int x = p.width; x < p.rowBytes * 8; ++x) ClearBit(dst, x);
   }
   p.searchY = 0;
   if (p.color) return;
@@ -438,9 +430,7 @@ void ResetRemaining(AreaPass& p) {
 // skeleton; a branch point stays while a line that no shape used still
 // leads from it, so that the centerlines afterwards join the shapes.
 void RemoveUsedLines(AreaPass& p) {
-  auto clear = [&p](int x, int y) {
-    p.lines[static_cast<size_t>(y) * p.rowBytes + (x >> 3)] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
-  };
+  auto clear = [&p](int x, int y) { ClearBit(p.lines + static_cast<size_t>(y) * p.rowBytes, x); };
   std::vector<Pixel> ends;
   for (const Run& run : p.runs) {
     if (!run.used || run.pixels.empty()) continue;

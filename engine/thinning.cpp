@@ -65,10 +65,8 @@ uint8_t* WorkRow(int y) { return gWorkBits + static_cast<ptrdiff_t>(y) * gImage-
 
 inline int Bit(const uint8_t* row, int x) {
   if (x < 0 || x >= gImage->rowBits) return 0;
-  return (row[x >> 3] >> (7 - (x & 7))) & 1;
+  return GetBit(row, x);
 }
-inline void SetBit(uint8_t* row, int x) { row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80 >> (x & 7))); }
-inline void ClearBit(uint8_t* row, int x) { row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7))); }
 
 inline uint8_t Code(const uint8_t* up, const uint8_t* mid, const uint8_t* dn, int x) {
   return static_cast<uint8_t>(Bit(dn, x) | Bit(dn, x + 1) << 1 | Bit(mid, x + 1) << 2 | Bit(up, x + 1) << 3 |

@@ -195,12 +195,12 @@ void SetChainByte(int32_t offset, uint8_t value) {
 
 int GetPixel(const uint8_t* bits, int x, int y) {
   if (!bits || x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return 0;
-  return (bits[static_cast<size_t>(y) * RowBytes() + (x >> 3)] >> (7 - (x & 7))) & 1;
+  return GetBit(bits + static_cast<size_t>(y) * RowBytes(), x);
 }
 
 void ClearPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return;
-  Row(gWorkBits, y)[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+  ClearBit(Row(gWorkBits, y), x);
 }
 
 void ClearSquare(int x, int y) { Square(gWorkBits, x, y, false); }
@@ -228,7 +228,7 @@ int TemplatePixel(int x, int y) {
     ReadTemplateRow(static_cast<int16_t>(y), cache);
     templateCacheRow = static_cast<int16_t>(y);
   }
-  return (cache[x >> 3] >> (7 - (x & 7))) & 1;
+  return GetBit(cache, x);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/bits.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -391,9 +392,9 @@ void QtDrawContext::BlitBits(int32_t x, int32_t y, const uint8_t* bits, int32_t 
       const uint8_t* r = bits + static_cast<size_t>(row) * rowBytes;
       int32_t col = 0;
       while (col < width) {
-        while (col < width && !(r[col >> 3] & (0x80 >> (col & 7)))) ++col;
+        while (col < width && !GetBit(r, col)) ++col;
         int32_t start = col;
-        while (col < width && (r[col >> 3] & (0x80 >> (col & 7)))) ++col;
+        while (col < width && GetBit(r, col)) ++col;
         if (col > start) s_->p->fillRect(QRect(x + start, y + row, col - start, 1), QColor(255, 255, 255));
       }
     }
@@ -486,7 +487,7 @@ void QtDrawContext::DrawPixels(const PixelSource& source, int32_t zoomX, int32_t
         if (!r[j]) continue;
         for (int i = 0; i < c.count; ++i) {
           int32_t sx = c.at[i];
-          black += (r[j][sx >> 3] >> (7 - (sx & 7))) & 1;
+          black += GetBit(r[j], sx);
           ++total;
         }
       }

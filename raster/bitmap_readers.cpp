@@ -205,7 +205,7 @@ Status ReadPcx() {
           for (int k = 0; k < 3; ++k) px[k] = line.p[k * lineBytes + col];
         } else {
           bool set[4];
-          for (int k = 0; k < planes; ++k) set[k] = (line.p[k * lineBytes + (col >> 3)] >> (7 - (col & 7))) & 1;
+          for (int k = 0; k < planes; ++k) set[k] = GetBit(line.p + k * lineBytes, col);
           if (planes == 3) {
             for (int k = 0; k < 3; ++k) px[k] = set[k] ? 128 : 0;
             if (set[0] && set[1] && set[2]) px[0] = px[1] = px[2] = 192;
@@ -446,7 +446,7 @@ Status ReadNetpbm() {
       for (int32_t x = 0; complete && x < width; ++x) {
         int b = h.NextToken();  // the digits of a plain bitmap need no separator
         complete = b == '0' || b == '1';
-        if (b == '1') out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        if (b == '1') SetBit(out, x);
       }
     } else if (plain) {
       for (int32_t i = 0; complete && i < width * spp; ++i) {

@@ -65,7 +65,9 @@ int16_t LittleEndian16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p
 // the working bitmap (1 = black, nothing inverted).
 Status ReadRawRows(int32_t fileRowLength) {
   if (gImage->height <= 0 || fileRowLength <= 0 || gImage->width <= 0) return Failed(kStrUnknownFormat);
-  int32_t rowBytes = (fileRowLength + 3) & ~3;
+  // The bitmap's rows hold the file's rows padded to 32 bits, so that rows
+  // of that length can serve as the template where they are read from.
+  int32_t rowBytes = BitmapRowBytes(fileRowLength * 8);
   if (rowBytes * 8 > kMaxRowBits) return Failed(kStrInsufficientMemory);
   gImage->rowBytes = static_cast<int16_t>(rowBytes);
   gImage->rowBits = static_cast<int16_t>(rowBytes * 8);
@@ -225,12 +227,12 @@ void ClearPadBits() {
 bool SetRowGeometry() {
   int32_t width = gImage->width;
   if (width <= 0 || gImage->height <= 0 || width > kMaxRowBits) return false;
-  int32_t rowBits = (width + 31) & ~31;
-  gImage->rowBits = static_cast<int16_t>(rowBits);
-  gImage->rowBytes = static_cast<int16_t>(rowBits / 8);
-  gImage->rowWords = static_cast<int16_t>(rowBits / 16);
-  padBits = static_cast<int16_t>(rowBits - width);
-  workBitsBytes = (rowBits / 8) * static_cast<int32_t>(gImage->height);
+  int32_t rowBytes = BitmapRowBytes(width);
+  gImage->rowBits = static_cast<int16_t>(rowBytes * 8);
+  gImage->rowBytes = static_cast<int16_t>(rowBytes);
+  gImage->rowWords = static_cast<int16_t>(rowBytes / 2);
+  padBits = static_cast<int16_t>(rowBytes * 8 - width);
+  workBitsBytes = rowBytes * static_cast<int32_t>(gImage->height);
   return true;
 }
 
@@ -309,7 +311,7 @@ Status LandIndexedRow(RowLanding* landing, int32_t y, const uint8_t* indexes) {
     uint8_t* bits = BitmapRow(y);
     memset(bits, 0, static_cast<size_t>(gImage->rowBytes));
     for (int32_t x = 0; x < w; ++x)
-      if (landing->colors[indexes[x]][0] == 0) bits[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      if (landing->colors[indexes[x]][0] == 0) SetBit(bits, x);
     return RowLanded(landing);
   }
   // The indexes may be the landing's own row: gray goes forwards, RGB

@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
+#include "raster/tiff_tags.h"
 
 bool (*gPixelRowSource)(int16_t y, uint8_t* row) = nullptr;
 int32_t gTiffStart = 0;
@@ -133,7 +134,7 @@ void WriteTiff(bool preview, bool bilevel) {
       const uint8_t* bits = WorkRow(y);
       for (int32_t x = 0; x < outWidth; ++x) {
         int32_t sx = static_cast<int32_t>(static_cast<int64_t>(x) * width / outWidth);
-        if ((bits[sx >> 3] >> (7 - (sx & 7))) & 1) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        if (GetBit(bits, sx)) SetBit(row, x);
       }
       int32_t n = PackBits(row, outRowBytes, packed);
       PutBytes(packed, n);
@@ -160,29 +161,37 @@ void WriteTiff(bool preview, bool bilevel) {
   }
   const int kEntries = 11;
   int32_t rationalOffset = dirOffset + 2 + kEntries * 12 + 4;
-  uint16_t photometric = bilevel ? 0 : samples == 1 ? 1 : samples == 3 ? 2 : samples == 4 ? 5 : 1;
+  namespace Pm = TiffPhotometric;
+  uint16_t photometric = bilevel        ? Pm::whiteIsZero
+                         : samples == 1 ? Pm::blackIsZero
+                         : samples == 3 ? Pm::rgb
+                         : samples == 4 ? Pm::separated
+                                        : Pm::blackIsZero;
+  constexpr uint16_t kShort = TiffType::shortValue, kLong = TiffType::longValue,
+                     kRational = TiffType::rational;
   struct Entry {
     uint16_t tag, type;
     uint32_t value;
   } const entries[kEntries] = {
-      {255, 3, 1},
-      {256, 3, static_cast<uint32_t>(outWidth)},
-      {257, 3, static_cast<uint32_t>(rows)},
-      {258, 3, static_cast<uint32_t>(bilevel ? 1 : Depth())},
-      {259, 3, bilevel ? 32773u : 1u},
-      {262, 3, photometric},
-      {273, 4, 8},
-      {277, 3, static_cast<uint32_t>(samples)},
-      {279, 4, static_cast<uint32_t>(stripBytes)},
-      {282, 5, static_cast<uint32_t>(rationalOffset)},
-      {283, 5, static_cast<uint32_t>(rationalOffset)},
+      {TiffTag::subfileType, kShort, 1},  // a full-resolution image
+      {TiffTag::imageWidth, kShort, static_cast<uint32_t>(outWidth)},
+      {TiffTag::imageLength, kShort, static_cast<uint32_t>(rows)},
+      {TiffTag::bitsPerSample, kShort, static_cast<uint32_t>(bilevel ? 1 : Depth())},
+      {TiffTag::compression, kShort,
+       static_cast<uint32_t>(bilevel ? TiffCompression::packBits : TiffCompression::none)},
+      {TiffTag::photometric, kShort, photometric},
+      {TiffTag::stripOffsets, kLong, 8},
+      {TiffTag::samplesPerPixel, kShort, static_cast<uint32_t>(samples)},
+      {TiffTag::stripByteCounts, kLong, static_cast<uint32_t>(stripBytes)},
+      {TiffTag::xResolution, kRational, static_cast<uint32_t>(rationalOffset)},
+      {TiffTag::yResolution, kRational, static_cast<uint32_t>(rationalOffset)},
   };
   PutBig16(kEntries);
   for (const Entry& e : entries) {
     PutBig16(e.tag);
     PutBig16(e.type);
     PutBig32(1);
-    if (e.type == 3) {
+    if (e.type == kShort) {
       PutBig16(static_cast<uint16_t>(e.value));
       PutBig16(0);
     } else {

@@ -1,8 +1,9 @@
 // The TIFF reader: the first image of a TIFF file, or of the TIFF preview of
 // an EPS file, into the working bitmap (bilevel) or the sample store (gray,
-// palette, RGB, CMYK). Strips and tiles; compressions none, 32771, PackBits,
-// CCITT modified Huffman, Group 3 (one- and two-dimensional) and Group 4,
-// LZW and Deflate (both with horizontal differencing).
+// palette, RGB, CMYK). Strips and tiles; compressions none, word-aligned
+// rows, PackBits, CCITT modified Huffman, Group 3 (one- and two-dimensional)
+// and Group 4, LZW and Deflate (both with horizontal differencing); the
+// numbers of the format are named in raster/tiff_tags.h.
 #include <zlib.h>
 
 #include <cstring>
@@ -14,10 +15,15 @@
 #include "raster/open_image.h"
 #include "raster/readers.h"
 #include "raster/sample_store.h"
+#include "raster/tiff_tags.h"
 
 namespace {
 
-constexpr int kTypeByte = 1, kTypeShort = 3, kTypeLong = 4, kTypeRational = 5;
+// An array value of the directory: strip (tile) offsets or byte counts.
+struct TagArray {
+  int32_t type;
+  uint32_t count, pos;  // pos 0: the tag is missing
+};
 
 // The reader's state for one image; reset at the start of each read.
 struct TiffState {
@@ -28,10 +34,7 @@ struct TiffState {
   int32_t rowsPerStrip;
   int32_t imageRows;
   int32_t width;  // the source width (the store may halve the record's)
-  int32_t stripOffsetsType;
-  uint32_t stripOffsetsCount, stripOffsetsPos;
-  int32_t stripCountsType;
-  uint32_t stripCountsCount, stripCountsPos;
+  TagArray stripOffsets, stripCounts;
   int32_t tileWidth, tileLength;
   int32_t colorMapCount;
   uint32_t colorMapPos;
@@ -77,10 +80,14 @@ uint32_t Get32(const uint8_t* p) {
 
 int TypeSize(int type) {
   switch (type) {
-    case kTypeByte: return 1;
-    case kTypeShort: return 2;
-    case kTypeLong: return 4;
-    case kTypeRational: return 8;
+    case TiffType::byte:
+      return 1;
+    case TiffType::shortValue:
+      return 2;
+    case TiffType::longValue:
+      return 4;
+    case TiffType::rational:
+      return 8;
     default: return 0;
   }
 }
@@ -107,9 +114,12 @@ uint32_t ValuePos(const uint8_t* entry, uint32_t entryPos) {
 // A scalar tag value taken by field type.
 uint32_t ScalarValue(const uint8_t* entry) {
   switch (Get16(entry + 2)) {
-    case kTypeByte: return entry[8];
-    case kTypeShort: return Get16(entry + 8);
-    case kTypeLong: return Get32(entry + 8);
+    case TiffType::byte:
+      return entry[8];
+    case TiffType::shortValue:
+      return Get16(entry + 8);
+    case TiffType::longValue:
+      return Get32(entry + 8);
     default:
       Notice(kStrTiffLong);
       return 0;
@@ -130,7 +140,8 @@ uint32_t ArrayValue(int type, uint32_t pos, uint32_t index) {
 uint32_t FirstValue(const uint8_t* entry, uint32_t entryPos) {
   if (Get32(entry + 4) <= 1) return ScalarValue(entry);
   int type = static_cast<int>(Get16(entry + 2));
-  if (type != kTypeByte && type != kTypeShort && type != kTypeLong) return ScalarValue(entry);
+  if (type != TiffType::byte && type != TiffType::shortValue && type != TiffType::longValue)
+    return ScalarValue(entry);
   int32_t back = FileTell(gImage->fileHandle);
   uint32_t v = ArrayValue(type, ValuePos(entry, entryPos), 0);
   FileSeek(gImage->fileHandle, back, kSeekSet);
@@ -138,7 +149,7 @@ uint32_t FirstValue(const uint8_t* entry, uint32_t entryPos) {
 }
 
 double RationalValue(const uint8_t* entry) {
-  if (Get16(entry + 2) != kTypeRational) Notice(kStrTiffRational);
+  if (Get16(entry + 2) != TiffType::rational) Notice(kStrTiffRational);
   int32_t back = FileTell(gImage->fileHandle);
   uint8_t v[8];
   double result = 0;
@@ -316,7 +327,7 @@ void BuildCodeTables() {
 }
 
 void SetBits(uint8_t* row, int32_t from, int32_t to) {
-  for (int32_t x = from; x < to; ++x) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  for (int32_t x = from; x < to; ++x) SetBit(row, x);
 }
 
 // The bits of a strip, most significant first.
@@ -493,9 +504,9 @@ void StartCcittStrip() {
 // 0 on success, else the message number.
 Status DecodeCcittRow(uint8_t* row, int32_t width, int32_t rowBytes) {
   memset(row, 0, rowBytes);
-  bool twoD = gFax.compression == 4;
-  if (gFax.compression == 2) gBits.Align();
-  if (gFax.compression == 3) {
+  bool twoD = gFax.compression == TiffCompression::ccittGroup4;
+  if (gFax.compression == TiffCompression::ccittHuffman) gBits.Align();
+  if (gFax.compression == TiffCompression::ccittGroup3) {
     SkipEndOfLine();
     if (gFax.twoD) {
       int tag = gBits.Bit();  // 1: one-dimensional row
@@ -645,7 +656,7 @@ uint8_t SampleByte(const uint8_t* src, int32_t index) {
   int64_t bit = static_cast<int64_t>(index) * b;
   int take = b < 8 ? b : 8;
   uint32_t v = 0;
-  for (int k = 0; k < take; ++k, ++bit) v = v * 2 + ((src[bit >> 3] >> (7 - (bit & 7))) & 1);
+  for (int k = 0; k < take; ++k, ++bit) v = v * 2 + GetBit(src, bit);
   if (b == 1) return v ? 255 : 0;
   return static_cast<uint8_t>(v << (8 - take));
 }
@@ -696,8 +707,8 @@ void UndoPredictor(uint8_t* row, int32_t pixels, int channels) {
 bool FileRowReader(int16_t y, uint8_t* row) {
   if (y < 0 || y >= T.imageRows) return false;
   uint32_t strip = static_cast<uint32_t>(y / T.rowsPerStrip);
-  if (strip >= T.stripOffsetsCount) return false;
-  uint32_t offset = ArrayValue(T.stripOffsetsType, T.stripOffsetsPos, strip);
+  if (strip >= T.stripOffsets.count) return false;
+  uint32_t offset = ArrayValue(T.stripOffsets.type, T.stripOffsets.pos, strip);
   uint32_t pos = T.baseOffset + offset + static_cast<uint32_t>(y % T.rowsPerStrip) * T.sourceRowBytes;
   if (!ReadAt(pos, storeSourceRow, T.sourceRowBytes)) return false;
   SamplesOfRow(storeSourceRow, T.width, false, row);
@@ -755,56 +766,79 @@ Status ReadDirectory() {
     int32_t type = static_cast<int32_t>(Get16(e + 2));
     uint32_t count = Get32(e + 4);
     switch (tag) {
-      case 256: T.width = static_cast<int32_t>(ScalarValue(e) & 0x7FFFFFFF); break;
-      case 257: T.imageRows = static_cast<int32_t>(ScalarValue(e) & 0x7FFFFFFF); break;
-      case 258: T.bits = static_cast<int32_t>(FirstValue(e, entryPos)); if (T.bits == 0) T.bits = 8; break;
-      case 259: T.compression = static_cast<int32_t>(ScalarValue(e)); break;
-      case 262: gImage->photometric = static_cast<int16_t>(ScalarValue(e)); break;
-      case 273:
-      case 324:
-        T.stripOffsetsType = type;
-        T.stripOffsetsCount = count;
-        T.stripOffsetsPos = ValuePos(e, entryPos);
+      case TiffTag::imageWidth:
+        T.width = static_cast<int32_t>(ScalarValue(e) & 0x7FFFFFFF);
         break;
-      case 277: gImage->samplesPerPixel = static_cast<int16_t>(ScalarValue(e)); break;
-      case 278: {
+      case TiffTag::imageLength:
+        T.imageRows = static_cast<int32_t>(ScalarValue(e) & 0x7FFFFFFF);
+        break;
+      case TiffTag::bitsPerSample:
+        T.bits = static_cast<int32_t>(FirstValue(e, entryPos));
+        if (T.bits == 0) T.bits = 8;
+        break;
+      case TiffTag::compression:
+        T.compression = static_cast<int32_t>(ScalarValue(e));
+        break;
+      case TiffTag::photometric:
+        gImage->photometric = static_cast<int16_t>(ScalarValue(e));
+        break;
+      case TiffTag::stripOffsets:
+      case TiffTag::tileOffsets:
+        T.stripOffsets = TagArray{type, count, ValuePos(e, entryPos)};
+        break;
+      case TiffTag::samplesPerPixel:
+        gImage->samplesPerPixel = static_cast<int16_t>(ScalarValue(e));
+        break;
+      case TiffTag::rowsPerStrip: {
         uint32_t v = ScalarValue(e);
         // 0 is not a valid strip height; it means no limit like the default.
         T.rowsPerStrip = v == 0 || v > 30000 ? 30000 : static_cast<int32_t>(v);
         break;
       }
-      case 279:
-      case 325:
-        T.stripCountsType = type;
-        T.stripCountsCount = count;
-        T.stripCountsPos = ValuePos(e, entryPos);
+      case TiffTag::stripByteCounts:
+      case TiffTag::tileByteCounts:
+        T.stripCounts = TagArray{type, count, ValuePos(e, entryPos)};
         break;
-      case 280: rawMin = static_cast<int32_t>(ScalarValue(e)); break;
-      case 281:
+      case TiffTag::minSampleValue:
+        rawMin = static_cast<int32_t>(ScalarValue(e));
+        break;
+      case TiffTag::maxSampleValue:
         rawMax = static_cast<int32_t>(ScalarValue(e));
         maxStated = true;
         break;
-      case 282: {
+      case TiffTag::xResolution: {
         double v = RationalValue(e);
         if (v >= kMinFileDpi && v <= kMaxFileDpi) gImage->resolutionX = v;
         break;
       }
-      case 283: {
+      case TiffTag::yResolution: {
         double v = RationalValue(e);
         if (v >= kMinFileDpi && v <= kMaxFileDpi) gImage->resolutionY = v;
         break;
       }
-      case 266: T.reversedBits = ScalarValue(e) == 2; break;
-      case 284: T.planarConfig = static_cast<int32_t>(ScalarValue(e)); break;
-      case 292: T.t4Options = static_cast<int32_t>(ScalarValue(e)); break;
-      case 317: T.predictor = static_cast<int32_t>(ScalarValue(e)); break;
-      case 320:
+      case TiffTag::fillOrder:
+        T.reversedBits = ScalarValue(e) == kTiffFillOrderReversed;
+        break;
+      case TiffTag::planarConfig:
+        T.planarConfig = static_cast<int32_t>(ScalarValue(e));
+        break;
+      case TiffTag::t4Options:
+        T.t4Options = static_cast<int32_t>(ScalarValue(e));
+        break;
+      case TiffTag::predictor:
+        T.predictor = static_cast<int32_t>(ScalarValue(e));
+        break;
+      case TiffTag::colorMap:
         T.colorMapCount = static_cast<int32_t>(count > 100000 ? 100000 : count);
         T.colorMapPos = ValuePos(e, entryPos);
         break;
-      case 322: T.tileWidth = static_cast<int32_t>(ScalarValue(e) & 0xFFFF); break;
-      case 323: T.tileLength = static_cast<int32_t>(ScalarValue(e) & 0xFFFF); break;
-      case 338:
+      case TiffTag::tileWidth:
+        T.tileWidth = static_cast<int32_t>(ScalarValue(e) & 0xFFFF);
+        break;
+      case TiffTag::tileLength:
+        T.tileLength = static_cast<int32_t>(ScalarValue(e) & 0xFFFF);
+        break;
+      case TiffTag::extraSamples:
         T.extraSamples = static_cast<int32_t>(count > 16 ? 16 : count);
         T.extraSampleType = static_cast<int32_t>(FirstValue(e, entryPos));
         break;
@@ -819,7 +853,9 @@ Status ReadDirectory() {
     int32_t t = rawMin;
     rawMin = rawMax;
     rawMax = t;
-    if (gImage->photometric == 0 || gImage->photometric == 1) gImage->photometric ^= 1;
+    if (gImage->photometric == TiffPhotometric::whiteIsZero ||
+        gImage->photometric == TiffPhotometric::blackIsZero)
+      gImage->photometric ^= 1;
   }
   minSample = static_cast<int16_t>(rawMin);
   maxSample = static_cast<int16_t>(rawMax);
@@ -845,8 +881,8 @@ Status BuildPalette() {
 
 // The strip or tile byte count k, or `fallback` without byte counts.
 uint32_t StripByteCount(uint32_t k, uint32_t fallback) {
-  if (!T.stripCountsPos || k >= T.stripCountsCount) return fallback;
-  return ArrayValue(T.stripCountsType, T.stripCountsPos, k);
+  if (!T.stripCounts.pos || k >= T.stripCounts.count) return fallback;
+  return ArrayValue(T.stripCounts.type, T.stripCounts.pos, k);
 }
 
 // The color samples of a pixel: those the photometric interpretation names
@@ -856,11 +892,17 @@ uint32_t StripByteCount(uint32_t k, uint32_t fallback) {
 int ColorSamples(int notExtra, int photometric) {
   int named;
   switch (photometric) {
-    case 0:
-    case 1:
-    case 3: named = 1; break;
-    case 2: named = 3; break;
-    case 5: named = 4; break;
+    case TiffPhotometric::whiteIsZero:
+    case TiffPhotometric::blackIsZero:
+    case TiffPhotometric::palette:
+      named = 1;
+      break;
+    case TiffPhotometric::rgb:
+      named = 3;
+      break;
+    case TiffPhotometric::separated:
+      named = 4;
+      break;
     default: named = notExtra >= 4 ? 4 : notExtra >= 3 ? 3 : 1; break;
   }
   int samples = notExtra < named ? notExtra : named;
@@ -870,8 +912,10 @@ int ColorSamples(int notExtra, int photometric) {
 
 Status ReadImage() {
   if (Status s = ReadDirectory(); !s.ok()) return s;
-  if (T.width <= 0 || T.imageRows <= 0 || !T.stripOffsetsPos || !T.stripOffsetsType) return Failed(kStrTiffIncomplete);
-  if (TypeSize(T.stripOffsetsType) == 0 || TypeSize(T.stripOffsetsType) > 4) return Failed(kStrTiffIncomplete);
+  if (T.width <= 0 || T.imageRows <= 0 || !T.stripOffsets.pos || !T.stripOffsets.type)
+    return Failed(kStrTiffIncomplete);
+  if (TypeSize(T.stripOffsets.type) == 0 || TypeSize(T.stripOffsets.type) > 4)
+    return Failed(kStrTiffIncomplete);
   if (T.width > 32736 || T.imageRows > 32767) return Failed(kStrInsufficientMemory);
   gImage->width = static_cast<int16_t>(T.width);
   gImage->height = static_cast<int16_t>(T.imageRows);
@@ -881,7 +925,7 @@ Status ReadImage() {
   T.allSamples = gImage->samplesPerPixel > 0 ? gImage->samplesPerPixel : 1;
   T.samples = ColorSamples(T.allSamples - T.extraSamples, gImage->photometric);
   bool tiled = T.tileWidth != 0;
-  bool planar = T.planarConfig == 2 && T.allSamples > 1;
+  bool planar = T.planarConfig == kTiffPlanarSeparate && T.allSamples > 1;
   // A one-bit image of one color sample (with extra samples, chunky or in
   // planes) is bilevel: the first sample of each pixel, or the first plane.
   bool bilevel = T.bits == 1 && T.samples == 1;
@@ -898,28 +942,29 @@ Status ReadImage() {
   if (rowBits64 > 8 * 32767) return Failed(kStrInsufficientMemory);  // the record holds a 16-bit row length
   T.sourceRowBytes = static_cast<int32_t>((rowBits64 + 7) / 8);
   bool gray = !bilevel;
-  // Compression 32771: uncompressed rows padded to the bitmap's row length
+  // Word-aligned rows (32771): uncompressed rows padded to the bitmap's row length
   // (to an even length for gray and color rows).
-  if (T.compression == 32771 && !tiled)
+  if (T.compression == TiffCompression::wordAligned && !tiled)
     T.sourceRowBytes = gray || T.allSamples > 1 ? (T.sourceRowBytes + 1) & ~1 : gImage->rowBytes;
   if (T.sourceRowBytes > 32767) return Failed(kStrInsufficientMemory);  // the record holds a 16-bit row length
   gImage->sourceRowBytes = static_cast<int16_t>(T.sourceRowBytes);
   T.rowsPerStrip = tiled ? T.tileLength : (T.rowsPerStrip < T.imageRows ? T.rowsPerStrip : T.imageRows);
 
-  bool ccitt = T.compression == 2 || T.compression == 3 || T.compression == 4;
-  bool deflate = T.compression == 8 || T.compression == 32946;
-  if (T.compression != 1 && !ccitt && T.compression != 5 && !deflate && T.compression != 32771 &&
-      T.compression != 32773)
+  bool ccitt = T.compression == TiffCompression::ccittHuffman ||
+               T.compression == TiffCompression::ccittGroup3 || T.compression == TiffCompression::ccittGroup4;
+  bool deflate = T.compression == TiffCompression::deflate || T.compression == TiffCompression::deflateOld;
+  if (T.compression != TiffCompression::none && !ccitt && T.compression != TiffCompression::lzw && !deflate &&
+      T.compression != TiffCompression::wordAligned && T.compression != TiffCompression::packBits)
     return Failed(kStrTiffUnimplemented);
 
   // A one-bit palette image is bilevel: its polarity comes from the palette.
   T.palette = false;
-  if (gImage->photometric == 3) {
+  if (gImage->photometric == TiffPhotometric::palette) {
     if (Status s = BuildPalette(); !s.ok()) return s;
     if (T.bits == 1) {
       int dark0 = T.table[0] + T.table[256] + T.table[512];
       int dark1 = T.table[255] + T.table[511] + T.table[767];
-      gImage->photometric = dark0 < dark1 ? 1 : 0;
+      gImage->photometric = dark0 < dark1 ? TiffPhotometric::blackIsZero : TiffPhotometric::whiteIsZero;
     } else {
       T.palette = true;
       gImage->samplesPerPixel = 3;
@@ -933,7 +978,7 @@ Status ReadImage() {
   // Planes beyond the color samples (alpha, other extras) are not read; a
   // bilevel image reads its first plane only.
   int32_t planes = !planar || bilevel ? 1 : T.samples;
-  if (static_cast<uint64_t>(perPlane) * planes > T.stripOffsetsCount) return Failed(kStrTiffIncomplete);
+  if (static_cast<uint64_t>(perPlane) * planes > T.stripOffsets.count) return Failed(kStrTiffIncomplete);
   // Fax coding codes rows of one-bit pixels of one sample.
   if (ccitt && (T.bits != 1 || planeMerge || (!planar && T.allSamples > 1))) return Failed(kStrTiffUnimplemented);
 
@@ -947,9 +992,12 @@ Status ReadImage() {
     int32_t perRow = T.rowPixels + 8;
     gChanges = static_cast<int32_t*>(MemAllocPtr(2 * sizeof(int32_t) * static_cast<size_t>(perRow)));
     if (!gChanges) return Failed(kStrInsufficientMemory);
-    gFax = {T.compression, (T.t4Options & 1) != 0, {gChanges, 0, T.rowPixels}, {gChanges + perRow, 0, T.rowPixels}};
+    gFax = {T.compression,
+            (T.t4Options & kTiffT4TwoDimensional) != 0,
+            {gChanges, 0, T.rowPixels},
+            {gChanges + perRow, 0, T.rowPixels}};
   }
-  if (T.compression == 5) {
+  if (T.compression == TiffCompression::lzw) {
     gStripBufSize = T.sourceRowBytes * T.rowsPerStrip;
     gStripBuf = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(gStripBufSize)));
     gLzw = static_cast<LzwEntry*>(MemAllocPtr(4096 * sizeof(LzwEntry)));
@@ -968,7 +1016,9 @@ Status ReadImage() {
     if (Status s = MakeSampleStore(); !s.ok()) return s;
     if (PollUserAbort()) return StopStatus();
     if (!SampleStoreInMemory()) {
-      if ((T.compression != 1 && T.compression != 32771) || planar || tiled) return Failed(kStrInsufficientMemory);
+      if ((T.compression != TiffCompression::none && T.compression != TiffCompression::wordAligned) ||
+          planar || tiled)
+        return Failed(kStrInsufficientMemory);
       inFile = true;
     }
     gImage->zoomX = gImage->zoomY = 65536;
@@ -985,14 +1035,15 @@ Status ReadImage() {
   for (int32_t plane = 0; plane < planes; ++plane) {
     for (int32_t s = 0; s < perPlane; ++s) {
       uint32_t k = static_cast<uint32_t>(plane * perPlane + s);
-      uint32_t offset = T.baseOffset + ArrayValue(T.stripOffsetsType, T.stripOffsetsPos, k);
+      uint32_t offset = T.baseOffset + ArrayValue(T.stripOffsets.type, T.stripOffsets.pos, k);
       // Without byte counts an uncompressed strip holds its rows; a
       // compressed one is read up to the end of the file, as its coded size
       // may exceed the rows' size (PackBits of narrow rows, LZW of noise) and
       // cutting it there would lose rows of a readable file.
-      uint32_t fallback = T.compression == 1 || T.compression == 32771
-                              ? static_cast<uint32_t>(T.sourceRowBytes) * T.imageRows
-                              : (fileLength > offset ? fileLength - offset : 0);
+      uint32_t fallback =
+          T.compression == TiffCompression::none || T.compression == TiffCompression::wordAligned
+              ? static_cast<uint32_t>(T.sourceRowBytes) * T.imageRows
+              : (fileLength > offset ? fileLength - offset : 0);
       uint32_t byteCount = StripByteCount(k, fallback);
       if (!SeekTo(offset)) return Failed(kStrTiffIncomplete);
       gIn.Start(byteCount);
@@ -1002,7 +1053,7 @@ Status ReadImage() {
       int32_t rows = T.rowsPerStrip;
       if (firstRow + rows > T.imageRows) rows = T.imageRows - firstRow;
       int32_t lzwBytes = 0;
-      if (T.compression == 5) {
+      if (T.compression == TiffCompression::lzw) {
         lzwBytes = DecodeLzwStrip();
         if (lzwBytes < 0) return Failed(kStrTiffBadCode);
         if (gIn.truncated) return Failed(kStrTiffIncomplete);
@@ -1015,8 +1066,8 @@ Status ReadImage() {
         int32_t y = firstRow + r;
         uint8_t* raw = gRowBuf;
         switch (T.compression) {
-          case 1:
-          case 32771:
+          case TiffCompression::none:
+          case TiffCompression::wordAligned:
             memset(raw, 0, T.sourceRowBytes);
             for (int32_t i = 0; i < T.sourceRowBytes; ++i) {
               int b = gIn.Next();
@@ -1025,26 +1076,27 @@ Status ReadImage() {
             }
             if (gIn.truncated) return Failed(kStrTiffIncomplete);
             break;
-          case 32773:
+          case TiffCompression::packBits:
             if (!UnpackBitsRow(raw, T.sourceRowBytes)) return Failed(kStrTiffIncomplete);
             break;
-          case 2:
-          case 3:
-          case 4:
+          case TiffCompression::ccittHuffman:
+          case TiffCompression::ccittGroup3:
+          case TiffCompression::ccittGroup4:
             if (Status st = DecodeCcittRow(raw, T.rowPixels, T.sourceRowBytes); !st.ok()) return st;
             break;
-          case 5: {
+          case TiffCompression::lzw: {
             int32_t at = r * T.sourceRowBytes;
             memset(raw, 0, T.sourceRowBytes);
             if (at < lzwBytes) memcpy(raw, gStripBuf + at, lzwBytes - at < T.sourceRowBytes ? lzwBytes - at : T.sourceRowBytes);
             break;
           }
-          case 8:
-          case 32946:
+          case TiffCompression::deflate:
+          case TiffCompression::deflateOld:
             if (Status st = InflateRow(raw, T.sourceRowBytes); !st.ok()) return st;
             break;
         }
-        if ((T.compression == 5 || deflate) && T.predictor == 2 && gray)
+        if ((T.compression == TiffCompression::lzw || deflate) && T.predictor == kTiffPredictorHorizontal &&
+            gray)
           UndoPredictor(raw, T.rowPixels, planar ? 1 : T.allSamples);
         if (planeMerge) {
           // Merge the plane: each set pixel turns its sample of this plane
@@ -1054,7 +1106,7 @@ Status ReadImage() {
             uint8_t* row = SampleRow(down ? y >> 1 : y);
             for (int32_t i = 0; row && i < visible; ++i) {
               int32_t x = firstCol + i;
-              if (!((raw[i >> 3] >> (7 - (i & 7))) & 1)) continue;
+              if (!GetBit(raw, i)) continue;
               if (down) {
                 if (!(x & 1)) continue;
                 x >>= 1;
@@ -1073,7 +1125,7 @@ Status ReadImage() {
             memset(first, 0, static_cast<size_t>((visible + 7) / 8));
             for (int32_t i = 0; i < visible; ++i) {
               int64_t bit = static_cast<int64_t>(i) * T.allSamples;
-              if ((raw[bit >> 3] >> (7 - (bit & 7))) & 1) first[i >> 3] |= static_cast<uint8_t>(0x80 >> (i & 7));
+              if (GetBit(raw, bit)) SetBit(first, i);
             }
             raw = first;
           }
@@ -1082,7 +1134,7 @@ Status ReadImage() {
             memcpy(dst + firstCol / 8, raw, static_cast<size_t>((visible + 7) / 8));
           } else {
             for (int32_t i = 0; i < visible; ++i)
-              if ((raw[i >> 3] >> (7 - (i & 7))) & 1) SetBits(dst, firstCol + i, firstCol + i + 1);
+              if (GetBit(raw, i)) SetBit(dst, firstCol + i);
           }
         }
         ++done;
@@ -1100,9 +1152,9 @@ Status ReadImage() {
 
 Status ReadTiff() {
   memset(&T, 0, sizeof T);
-  T.compression = 1;
-  T.predictor = 1;
-  T.planarConfig = 1;
+  T.compression = TiffCompression::none;
+  T.predictor = 1;     // none
+  T.planarConfig = 1;  // chunky
   T.rowsPerStrip = 30000;
   gImage->bitsPerSample = gImage->samplesPerPixel = 1;
   gImage->width = gImage->height = 0;

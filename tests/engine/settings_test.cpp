@@ -83,10 +83,21 @@ TEST_F(SettingsTest, DecimalTextsAreScaledAndRounded) {
     bool ok;
     int32_t value;
   } cases[] = {
-      {"8", '.', 100, true, 800},     {"2.5", '.', 10, true, 25},   {"2,5", ',', 10, true, 25},
-      {"0.005", '.', 100, true, 1},   {"0.004", '.', 100, true, 0}, {" 12 ", '.', 100, true, 1200},
-      {"1.25", '.', 10, true, 13},    {"2,5", '.', 10, false, 0},   {"", '.', 100, false, 0},
-      {"abc", '.', 100, false, 0},    {".5", '.', 100, true, 50},
+      {"8", '.', 100, true, 800},
+      {"2.5", '.', 10, true, 25},
+      {"2,5", ',', 10, true, 25},
+      {"0.005", '.', 100, true, 1},
+      {"0.004", '.', 100, true, 0},
+      {" 12 ", '.', 100, true, 1200},
+      {"1.25", '.', 10, true, 13},
+      {"2,5", '.', 10, false, 0},
+      {"", '.', 100, false, 0},
+      {"abc", '.', 100, false, 0},
+      {".5", '.', 100, true, 50},
+      // Values whose scaled value does not fit 32 bits are no numbers.
+      {"21474836", '.', 100, true, 2147483600},
+      {"30000000", '.', 100, false, 0},
+      {"2000000000", '.', 1, false, 0},
   };
   for (const Case& c : cases) {
     int32_t v = -1;

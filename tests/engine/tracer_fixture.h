@@ -24,20 +24,17 @@ class OutlineTest : public TessTest {
     TessTest::TearDown();
   }
 
-  // Cuts a work buffer like the driver; `chainBytes` > 0 shrinks the chain
-  // area (to force the overflow into "edgearr").
+  // Cuts a work buffer with the driver's own layout; a size > 0 shrinks the
+  // usable part of its area (`chainBytes` to force the overflow into
+  // "edgearr"), the areas staying where the driver puts them.
   void BeginConversion(int32_t chainBytes = 0, int32_t pointBytes = 0, int32_t edgeBytes = 0) {
-    int32_t b = (65535 - gImage->rowBytes) / 256 * 256;
-    work_.assign(static_cast<size_t>(gImage->rowBytes + b), 0);
+    workAreaSize = WorkAreaSizeFor();
+    work_.assign(static_cast<size_t>(gImage->rowBytes + workAreaSize), 0);
     workBuffer = work_.data();
-    workAreaSize = b;
-    rowBuffer = workBuffer;
-    edgeListArea = rowBuffer + gImage->rowBytes;
-    edgeListSize = edgeBytes ? edgeBytes : b / 8;
-    pointArea = edgeListArea + b / 8;
-    pointAreaSize = pointBytes ? pointBytes : 7 * (b / 16);
-    chainArea = pointArea + 7 * (b / 16);
-    chainAreaSize = chainBytes ? chainBytes : b - b / 8 - 7 * (b / 16);
+    CutWorkBuffer();
+    if (edgeBytes) edgeListSize = edgeBytes;
+    if (pointBytes) pointAreaSize = pointBytes;
+    if (chainBytes) chainAreaSize = chainBytes;
     size_t bytes = BitmapBlockBytes();
     mask_.assign(bytes, 0);
     template_.assign(bytes, 0);

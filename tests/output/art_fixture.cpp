@@ -29,22 +29,6 @@ int StartArtPath(double x, double y) {
   return gPathCount - 1;
 }
 
-void ArtLineTo(double x, double y) {
-  penX = x;
-  penY = y;
-  AddPathPoint(0);
-}
-
-void ArtCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
-  ctrl1X = c1x;
-  ctrl1Y = c1y;
-  ctrl2X = c2x;
-  ctrl2Y = c2y;
-  penX = x;
-  penY = y;
-  AddPathPoint(1);
-}
-
 void PaintArtPath(int index, const ArtPaint& p) {
   PathRecord* r = &gPaths[index];
   r->fillKind = p.fillKind;
@@ -58,10 +42,10 @@ void PaintArtPath(int index, const ArtPaint& p) {
 
 int ArtRect(double left, double top, double right, double bottom, const ArtPaint& paint) {
   int i = StartArtPath(left, top);
-  ArtLineTo(right, top);
-  ArtLineTo(right, bottom);
-  ArtLineTo(left, bottom);
-  ArtLineTo(left, top);
+  AddPathLine(right, top);
+  AddPathLine(right, bottom);
+  AddPathLine(left, bottom);
+  AddPathLine(left, top);
   PaintArtPath(i, paint);
   return i;
 }

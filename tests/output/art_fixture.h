@@ -10,10 +10,9 @@
 #include "tests/support/support.h"
 
 // A path built from pixel coordinates (the path store scales them to art
-// units). Returns the index of the path.
+// units), continued with AddPathLine and AddPathCurve. Returns the index of
+// the path.
 int StartArtPath(double x, double y);
-void ArtLineTo(double x, double y);
-void ArtCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y);
 // Sets the paint of path `index`; colors are C, M, Y, K bytes.
 struct ArtPaint {
   uint8_t fillKind;

@@ -69,7 +69,7 @@ TEST_F(DxfTest, LayersWidthsAndVertices) {
   ArtRect(0, 0, 36, 72, {kPaintBlack, 0x000000FF, kPaintBlack, 0x00000000, 10, 0});
   // An open path with a white stroke (K = 0): layer 0 with its width.
   int open = StartArtPath(0, 144);
-  ArtLineTo(72, 144);
+  AddPathLine(72, 144);
   PaintArtPath(open, {kPaintBlack, 0x000000FF, kPaintWhite, 0x00000000, 10, PathFlag::openPath});
   // An empty path writes nothing.
   int empty = StartArtPath(1, 1);
@@ -138,8 +138,8 @@ TEST_F(DxfTest, EzdxfAuditFindsNoErrors) {
   Image(200, 100, 100);
   ArtRect(10, 10, 60, 60, {kPaintBlack, 0x000000FF, kPaintNone, 0, 10, 0});
   int open = StartArtPath(80, 20);
-  ArtCurveTo(120, 0, 160, 90, 190, 50);
-  ArtLineTo(190, 90);
+  AddPathCurve(120, 0, 160, 90, 190, 50);
+  AddPathLine(190, 90);
   PaintArtPath(open, {kPaintNone, 0, kPaintProcess, 0xFF000000, 25, PathFlag::openPath});
   Save();
   std::string script =

@@ -37,8 +37,8 @@ class EpsDocumentTest : public ArtTest {
     strcpy(gDocument->userOrganization, "Acme (R) ");
     ArtRect(8, 8, 24, 24, kBlackFill);
     int line = StartArtPath(8, 16);
-    ArtLineTo(16, 16);
-    ArtLineTo(24, 16);
+    AddPathLine(16, 16);
+    AddPathLine(24, 16);
     PaintArtPath(line, kBlackLine);
   }
 };

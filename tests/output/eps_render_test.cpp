@@ -65,8 +65,8 @@ TEST_F(EpsRenderTest, StrokesFillAndStrokeWeightsAndOpenPaths) {
   Image(96, 64, 72);
   // An open path with a fill and a 6-point black stroke: stroked, never filled.
   int open = StartArtPath(8, 8);
-  ArtLineTo(40, 8);
-  ArtLineTo(40, 40);
+  AddPathLine(40, 8);
+  AddPathLine(40, 40);
   PaintArtPath(open, {kPaintProcess, 0x00FF0000, kPaintBlack, 0x000000FF, 60, PathFlag::openPath});
   // A yellow square with a 4-point process-blue stroke.
   ArtRect(56, 8, 88, 40, {kPaintProcess, 0x0000FF00, kPaintProcess, 0xFFFF0000, 40, 0});
@@ -92,10 +92,10 @@ TEST_F(EpsRenderTest, CurvesAndGroupsRender) {
   // A circle of radius 20 around (32, 32) from four curves, grouped.
   const double k = 20 * 0.5523;
   int circle = StartArtPath(52, 32);
-  ArtCurveTo(52, 32 + k, 32 + k, 52, 32, 52);
-  ArtCurveTo(32 - k, 52, 12, 32 + k, 12, 32);
-  ArtCurveTo(12, 32 - k, 32 - k, 12, 32, 12);
-  ArtCurveTo(32 + k, 12, 52, 32 - k, 52, 32);
+  AddPathCurve(52, 32 + k, 32 + k, 52, 32, 52);
+  AddPathCurve(32 - k, 52, 12, 32 + k, 12, 32);
+  AddPathCurve(12, 32 - k, 32 - k, 12, 32, 12);
+  AddPathCurve(32 + k, 12, 52, 32 - k, 52, 32);
   PaintArtPath(circle, {kPaintBlack, 0x000000FF, 0, 0, 10, PathFlag::grouped});
 
   Raster r = SaveAndRender(3, 4);  // with the binary header and a TIFF preview

@@ -40,7 +40,7 @@ class PathBodyTest : public ArtTest {
   }
   int Dot(double x, double y, const ArtPaint& paint) {
     int i = StartArtPath(x, y);
-    ArtLineTo(x + 1, y);
+    AddPathLine(x + 1, y);
     PaintArtPath(i, paint);
     return i;
   }
@@ -135,15 +135,15 @@ TEST_F(PathBodyTest, AnchorLettersFollowTheirNeighbours) {
   // A closed curve path that leaves and returns smoothly: every anchor is
   // smooth, the last judged against the first control point.
   int closed = StartArtPath(8, 16);
-  ArtCurveTo(8, 8, 24, 8, 24, 16);
-  ArtCurveTo(24, 24, 8, 24, 8, 16);
+  AddPathCurve(8, 8, 24, 8, 24, 16);
+  AddPathCurve(24, 24, 8, 24, 8, 16);
   PaintArtPath(closed, {kPaintBlack, 0x000000FF, kPaintNone, 0, 10, 0});
   // An open path ending elsewhere: its last anchor is always a corner; an
   // incoming control point on the anchor makes a corner; a grouped path.
   int open = StartArtPath(32, 16);
-  ArtCurveTo(32, 8, 40, 16, 40, 16);
-  ArtLineTo(48, 16);
-  ArtCurveTo(52, 16, 56, 16, 60, 16);
+  AddPathCurve(32, 8, 40, 16, 40, 16);
+  AddPathLine(48, 16);
+  AddPathCurve(52, 16, 56, 16, 60, 16);
   PaintArtPath(open, {kPaintNone, 0, kPaintBlack, 0x000000FF, 10, PathFlag::openPath | PathFlag::grouped});
   EXPECT_EQ(Body(3),
             "8 16 m\r8 24 24 24 24 16 c\r24 8 8 8 8 16 c\rf\r"

@@ -76,17 +76,17 @@ class VectorArtTest : public ArtTest {
     Custom("Spot Red", 0x00FFFF00);
     ArtRect(4, 4, 28, 28, {kPaintBlack, 0x000000FF, 0, 0, 10, 0});
     int open = StartArtPath(40, 10);
-    ArtLineTo(60, 10);
-    ArtLineTo(60, 30.5);
+    AddPathLine(60, 10);
+    AddPathLine(60, 30.5);
     PaintArtPath(open, {kPaintProcess, 0x0000FF00, kPaintProcess, 0xFF000000, 25, PathFlag::openPath});
     int curve = StartArtPath(70, 50);
-    ArtCurveTo(70, 40, 90, 40, 90, 50);
-    ArtLineTo(70, 50);
+    AddPathCurve(70, 40, 90, 40, 90, 50);
+    AddPathLine(70, 50);
     PaintArtPath(curve, {kPaintCustom, 0x00808000, kPaintWhite, 0, 0, 0});
     gPaths[curve].fillCustom = 0;
     gPaths[curve].fillTint = 128;
     int none = StartArtPath(1, 1);
-    ArtLineTo(2, 2);
+    AddPathLine(2, 2);
     PaintArtPath(none, {kPaintNone, 0, kPaintNone, 0, 10, 0});
   }
 };
@@ -212,8 +212,8 @@ TEST_F(VectorArtTest, EveryPaintRendersAsInTheEpsFile) {
   gPaths[half].fillCustom = 0;
   gPaths[half].fillTint = 128;
   int open = StartArtPath(52, 56);
-  ArtCurveTo(60, 96, 76, 40, 84, 84);
-  ArtLineTo(120, 56);
+  AddPathCurve(60, 96, 76, 40, 84, 84);
+  AddPathLine(120, 56);
   PaintArtPath(open, {kPaintNone, 0, kPaintCustom, 0x00FFFF00, 30, PathFlag::openPath});
   gPaths[open].strokeCustom = 0;
   ExpectSameRendering(true, false);
