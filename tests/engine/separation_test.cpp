@@ -69,7 +69,7 @@ class SeparationTest : public TessTest {
     std::vector<std::string> rows;
     for (int y = 0; y < H; ++y) {
       std::string r;
-      for (int x = 0; x < W; ++x) r += (bits[static_cast<size_t>(y) * rowBytes + x / 8] >> (7 - x % 8)) & 1 ? '#' : '.';
+      for (int x = 0; x < W; ++x) r += GetBit(bits.data() + static_cast<size_t>(y) * rowBytes, x) ? '#' : '.';
       rows.push_back(r);
     }
     return rows;

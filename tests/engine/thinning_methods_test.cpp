@@ -92,7 +92,7 @@ class MethodsTest : public TessTest {
           for (int dx = -reach; dx <= reach; ++dx) {
             int x = px + dx, y = py + dy;
             if (x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) continue;
-            if (!((skel[static_cast<size_t>(y) * gImage->rowBytes + x / 8] >> (7 - (x & 7))) & 1)) continue;
+            if (!GetBit(skel.data() + static_cast<size_t>(y) * gImage->rowBytes, x)) continue;
             double d = std::max(std::fabs(p.x - x), std::fabs(p.y - y));
             if (d < best) best = d;
           }

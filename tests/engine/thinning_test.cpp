@@ -350,12 +350,12 @@ TEST_F(SplitTest, ThickAreasAreSeparatedFromThinLines) {
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 160; ++x)
       if (WorkPixel(x, y)) {
-        ASSERT_TRUE(templ_[static_cast<size_t>(y) * gImage->rowBytes + x / 8] & (0x80 >> (x & 7)));
+        ASSERT_TRUE(GetBit(templ_.data() + static_cast<size_t>(y) * gImage->rowBytes, x));
       }
   // "dgskel" keeps the thin skeleton only.
   std::string skel = Skeleton();
   auto skelPixel = [&](int x, int y) {
-    return (static_cast<uint8_t>(skel[static_cast<size_t>(y) * gImage->rowBytes + x / 8]) >> (7 - (x & 7))) & 1;
+    return GetBit(reinterpret_cast<const uint8_t*>(skel.data()) + static_cast<size_t>(y) * gImage->rowBytes, x);
   };
   int thin = 0;
   for (int x = 90; x < 140; ++x) thin += skelPixel(x, 45);

@@ -78,7 +78,7 @@ std::vector<int> TessTest::MessageIds() const {
 void MakeBitmapImage(int width, int height, double dpi) {
   gImage->width = static_cast<int16_t>(width);
   gImage->height = static_cast<int16_t>(height);
-  gImage->rowBytes = static_cast<int16_t>(((width + 31) / 32) * 4);
+  gImage->rowBytes = static_cast<int16_t>(BitmapRowBytes(width));
   gImage->rowBits = static_cast<int16_t>(gImage->rowBytes * 8);
   gImage->rowWords = static_cast<int16_t>(gImage->rowBytes / 2);
   gImage->bitsPerSample = 1;
@@ -91,10 +91,9 @@ void MakeBitmapImage(int width, int height, double dpi) {
 }
 
 void SetWorkPixel(int x, int y, int on) {
-  uint8_t& b = gWorkBits[static_cast<size_t>(y) * gImage->rowBytes + (x >> 3)];
-  uint8_t m = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (on) b |= m;
-  else b &= static_cast<uint8_t>(~m);
+  uint8_t* row = gWorkBits + static_cast<size_t>(y) * gImage->rowBytes;
+  if (on) SetBit(row, x);
+  else ClearBit(row, x);
 }
 
 void DrawArt(int x0, int y0, const std::vector<std::string>& art) {
