@@ -23,12 +23,12 @@ struct BenchPage {
   std::vector<uint8_t> bits;
 
   BenchPage(int w, int h, double resolution)
-      : width(w), height(h), rowBytes(((w + 31) / 32) * 4), dpi(resolution),
+      : width(w), height(h), rowBytes(BitmapRowBytes(w)), dpi(resolution),
         bits(static_cast<size_t>(rowBytes) * h, 0) {}
 
   void Set(int x, int y) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
-    bits[static_cast<size_t>(y) * rowBytes + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    SetBit(bits.data() + static_cast<size_t>(y) * rowBytes, x);
   }
   void Rect(int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)

@@ -90,7 +90,7 @@ void MakePages() {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       if ((y % 100 < 60) && (x % 50 < 30) && ((x / 50 + y / 100) % 3 != 0))
-        page[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        SetBit(page.data() + static_cast<size_t>(y) * rowBytes, x);
   Write("bw-none.tif", Tiff(w, h, 1, 1, std::string(page.begin(), page.end())));
   std::string packed;
   for (int y = 0; y < h; ++y) Pack(page.data() + static_cast<size_t>(y) * rowBytes, rowBytes, packed);
