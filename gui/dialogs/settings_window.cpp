@@ -3,7 +3,7 @@
 // selected entry's summary; a view over shell/settings_dialog.h.
 #include <QDialogButtonBox>
 #include <QFont>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,36 +25,46 @@ class SettingsWindow : public PlacedDialog {
  public:
   explicit SettingsWindow(QWidget* parent) : PlacedDialog(parent, "settings", kPlaceSettings) {
     setWindowTitle(TableText(kStrSettingsTitle));
-    auto* grid = new QGridLayout(this);
+    // The list on the left; on the right the name box, Create and Delete,
+    // and the summary; OK and Cancel below both.
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("presetList"));
     list_->setMinimumWidth(180);
-    grid->addWidget(list_, 0, 0, 4, 1);
+    columns->addWidget(list_);
+    auto* right = new QVBoxLayout;
+    columns->addLayout(right);
 
+    auto* nameRow = new QHBoxLayout;
     auto* nameLabel = new QLabel(TableText(kStrSettingsName), this);
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("presetName"));
     name_->setMaxLength(kPresetNameMax);
     nameLabel->setBuddy(name_);
-    grid->addWidget(nameLabel, 0, 1);
-    grid->addWidget(name_, 0, 2, 1, 2);
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(name_, 1);
+    right->addLayout(nameRow);
+    auto* buttonRow = new QHBoxLayout;
     create_ = new QPushButton(TableText(kStrSettingsCreate), this);
     create_->setObjectName(QStringLiteral("create"));
     create_->setAutoDefault(false);
     delete_ = new QPushButton(TableText(kStrSettingsDelete), this);
     delete_->setObjectName(QStringLiteral("delete"));
     delete_->setAutoDefault(false);
-    grid->addWidget(create_, 1, 2);
-    grid->addWidget(delete_, 1, 3);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(create_);
+    buttonRow->addWidget(delete_);
+    right->addLayout(buttonRow);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("summary"));
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     summary_->setTextFormat(Qt::PlainText);
     summary_->setMinimumWidth(300);
-    grid->addWidget(summary_, 2, 1, 1, 3);
-    grid->setRowStretch(2, 1);
+    right->addWidget(summary_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    grid->addWidget(buttons, 4, 0, 1, 4);
+    layout->addWidget(buttons);
 
     SettingsDialogOpen(&state_);
     Fill(SettingsInitialSelection(state_));

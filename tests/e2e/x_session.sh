@@ -1,0 +1,101 @@
+# What the end-to-end tests of the desktop program share: a virtual X server
+# of its own, the program copied into a folder of its own (where its
+# preferences land) with its own temporary and configuration folders, the
+# checks and their report, waiting for windows, titles and the focus, and
+# settled screenshots. Sourced by a test script that has set `build` (the
+# build folder), `work` (a temporary folder, removed at exit) and `shots`
+# (where screenshots go); the script keeps the program's process id in
+# `app_pid` and its main window in `win`.
+passed=0
+failed=0
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check NAME CONDITION...
+  local name="$1"; shift
+  if "$@"; then passed=$((passed + 1)); echo "ok: $name"
+  else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+# The X server picks a display number nobody uses and writes it once it
+# accepts connections; it keeps running when a client (xdpyinfo) leaves.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$work/display")"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The program runs from a folder of its own, where its preferences land;
+# its single-instance socket lives in its own temporary folder.
+cp "$build/bin/tessary" "$work/tessary"
+export TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" USER="e2e"
+mkdir -p "$work/run" && chmod 700 "$work/run"
+
+wait_title() {  # wait_title REGEX: waits until the main window's title matches
+  for _ in $(seq 100); do
+    title="$(xdotool getwindowname "$win" 2>/dev/null)"
+    [[ "$title" =~ $1 ]] && return 0
+    sleep 0.1
+  done
+  echo "title is '$title', wanted '$1'"
+  return 1
+}
+# wait_window REGEX: waits until a window of the program with that name shows.
+wait_window() {
+  for _ in $(seq 100); do
+    xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "no window named '$1'"
+  return 1
+}
+# wait_focus REGEX: waits until that window of the program has the keyboard
+# focus, so that the keys sent next reach it.
+wait_focus() {
+  local w
+  for _ in $(seq 100); do
+    w="$(xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null | head -1)"
+    [ -n "$w" ] && [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$w" ] && return 0
+    sleep 0.1
+  done
+  echo "'$1' has no focus"
+  return 1
+}
+# shot NAME [BEFORE]: a screenshot once the screen has changed from the
+# screenshot BEFORE (the key has been handled) and has settled (two grabs
+# alike: a redraw between events has finished).
+shot() {
+  local i
+  import -window root "ppm:$work/grab-a.ppm"
+  if [ -n "${2:-}" ]; then
+    convert "$shots/$2.png" "ppm:$work/before.ppm"
+    for i in $(seq 100); do
+      cmp -s "$work/grab-a.ppm" "$work/before.ppm" || break
+      sleep 0.1
+      import -window root "ppm:$work/grab-a.ppm"
+    done
+  fi
+  for i in $(seq 50); do
+    sleep 0.2
+    import -window root "ppm:$work/grab-b.ppm"
+    cmp -s "$work/grab-a.ppm" "$work/grab-b.ppm" && break
+    mv "$work/grab-b.ppm" "$work/grab-a.ppm"
+  done
+  convert "$work/grab-a.ppm" "$shots/$1.png"
+}
+# report: the counts; the program's and the X server's output after a
+# failure; the status of the whole test.
+report() {
+  echo "$passed passed, $failed failed"
+  if [ "$failed" -ne 0 ]; then
+    echo "--- the program's output:"; cat "$work/app.log"
+    echo "--- the X server's output:"; cat "$work/xvfb.log"
+  fi
+  [ "$failed" -eq 0 ]
+}
