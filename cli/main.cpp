@@ -69,7 +69,8 @@ const char kHelpTail[] =
     "Exit status:\n"
     "  0  every file was converted and saved\n"
     "  3  every file was saved, but some art is incomplete: the conversion had to drop\n"
-    "     short paths (too many paths, or memory ran short); a line says how many\n"
+    "     short paths (too many paths, or memory ran short) or cut an area's path\n"
+    "     short (a boundary too long for one path); a line says how many\n"
     "  1  any file was not converted or not saved\n"
     "  2  bad usage\n";
 
@@ -207,8 +208,9 @@ void FileFailed(const char* file, const char* why) {
 
 // The line of a file that was saved with paths dropped; always shown.
 void Incomplete(const char* source, const char* output, int32_t dropped) {
+  // The count covers short paths dropped and area paths cut short.
   Say(std::string(source) + " -> " + output + ": saved, but incomplete: " + std::to_string(dropped) +
-      " short paths were dropped\n");
+      (dropped == 1 ? " path" : " paths") + " dropped or cut short\n");
 }
 
 // ---------------------------------------------------------------------------

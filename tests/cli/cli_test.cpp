@@ -1111,6 +1111,9 @@ TEST_F(CliTest, AnAreaTooLongForOnePathMakesTheArtIncomplete) {
   WriteFileBytes(PathIn("ragged.ppm"), PpmBytes(p));
   CliRun r = Cli({"--colors", "unlimited", "ragged.ppm", "-o", "ragged.eps"});
   EXPECT_EQ(r.status, 3) << r.err;
-  EXPECT_NE(r.err.find("incomplete"), std::string::npos) << r.err;
+  // Both areas along the edge are cut short.
+  EXPECT_NE(r.err.find("ragged.ppm -> ragged.eps: saved, but incomplete: 2 paths dropped or cut short"),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(FileExists(PathIn("ragged.eps").c_str()));
 }
