@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 #include <cstring>
@@ -227,6 +228,38 @@ TEST_F(DesktopTest, QuitKeepsPresetColorsAndWindowPlaceForTheNextStart) {
   EXPECT_EQ(gPrefs->mainWindow[2], place.width());
   EXPECT_EQ(gPrefs->mainWindow[3], place.height());
   EXPECT_TRUE(gPrefs->flags0 & PrefFlag::infoPaletteOpen);
+}
+
+TEST_F(DesktopTest, StoredWindowPlaceIsUsedOnlyWhereTheWindowCanBeSeen) {
+  QRect screen = window_->screen()->availableGeometry();
+  struct Case {
+    const char* what;
+    QRect place;
+    bool positionsKept;
+    bool used;  // else the default: maximised
+  } cases[] = {
+      {"on the screen", QRect(screen.left() + 30, screen.top() + 40, 500, 400), true, true},
+      {"positions not kept", QRect(screen.left() + 30, screen.top() + 40, 500, 400), false, false},
+      {"off every screen", QRect(screen.right() + 500, screen.bottom() + 500, 500, 400), true, false},
+      {"of no size", QRect(screen.left() + 30, screen.top() + 40, 0, 0), true, false},
+      {"absurdly large", QRect(screen.left(), screen.top(), 100000, 400), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_->showNormal();
+    gPrefs->flags1 = c.positionsKept ? PrefFlag::savePositions : 0;
+    gPrefs->mainWindow[0] = c.place.left();
+    gPrefs->mainWindow[1] = c.place.top();
+    gPrefs->mainWindow[2] = c.place.width();
+    gPrefs->mainWindow[3] = c.place.height();
+    gPrefs->mainShowState = 1;
+    window_->PlaceFromPreferences();
+    QTest::qWait(10);
+    EXPECT_EQ(window_->isMaximized(), !c.used);
+    if (c.used) {
+      EXPECT_EQ(window_->geometry(), c.place);
+    }
+  }
 }
 
 }  // namespace
