@@ -43,35 +43,34 @@ size_t BitmapBlockBytes() {
   return static_cast<size_t>(gImage->rowBytes) * (static_cast<size_t>(gImage->height) + 2);
 }
 
+uint8_t* AllocBitmap(uint8_t** block) {
+  *block = static_cast<uint8_t*>(MemAllocPtr(BitmapBlockBytes()));
+  return *block ? *block + RowBytes() : nullptr;
+}
+
+void FreeBitmap(uint8_t** block, uint8_t** bits) {
+  MemFreePtr(*block);
+  *block = nullptr;
+  *bits = nullptr;
+}
+
 bool AllocWorkBits() {
   FreeWorkBits();
   if (gImage->rowBytes <= 0 || gImage->height <= 0) return false;
-  gWorkBlock = static_cast<uint8_t*>(MemAllocPtr(BitmapBlockBytes()));
-  if (!gWorkBlock) return false;
-  gWorkBits = gWorkBlock + gImage->rowBytes;
-  return true;
+  gWorkBits = AllocBitmap(&gWorkBlock);
+  return gWorkBits != nullptr;
 }
 
-void FreeWorkBits() {
-  MemFreePtr(gWorkBlock);
-  gWorkBlock = nullptr;
-  gWorkBits = nullptr;
-}
+void FreeWorkBits() { FreeBitmap(&gWorkBlock, &gWorkBits); }
 
 bool AllocBackupBits() {
   FreeBackupBits();
   if (gImage->rowBytes <= 0 || gImage->height <= 0) return false;
-  gBackupBlock = static_cast<uint8_t*>(MemAllocPtr(BitmapBlockBytes()));
-  if (!gBackupBlock) return false;
-  gBackupBits = gBackupBlock + gImage->rowBytes;
-  return true;
+  gBackupBits = AllocBitmap(&gBackupBlock);
+  return gBackupBits != nullptr;
 }
 
-void FreeBackupBits() {
-  MemFreePtr(gBackupBlock);
-  gBackupBlock = nullptr;
-  gBackupBits = nullptr;
-}
+void FreeBackupBits() { FreeBitmap(&gBackupBlock, &gBackupBits); }
 
 int WorkPixel(int x, int y) {
   if (!gWorkBits || x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return 0;

@@ -308,6 +308,11 @@ void FreeWorkBits();
 int WorkPixel(int x, int y);
 // Bytes of a bitmap of the image's geometry with its two guard rows.
 size_t BitmapBlockBytes();
+// Allocates a zeroed bitmap of the image's geometry into `*block` and returns
+// its first row (nullptr when memory is short); FreeBitmap frees the block
+// and clears both pointers.
+uint8_t* AllocBitmap(uint8_t** block);
+void FreeBitmap(uint8_t** block, uint8_t** bits);
 
 // Chooses the art scale for the image's geometry: the larger side, doubled
 // once per step, reaches at least 16000 art units.

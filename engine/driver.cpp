@@ -57,17 +57,6 @@ bool gNoNewColors = false;     // the user declined automatic colors for this co
 int16_t gNotice = 0;           // the first message of this conversion that did not stop it
 
 
-uint8_t* AllocBitmap(uint8_t** block) {
-  *block = static_cast<uint8_t*>(MemAllocPtr(BitmapBlockBytes()));
-  return *block ? *block + RowBytes() : nullptr;
-}
-
-void FreeBitmap(uint8_t** block, uint8_t** bits) {
-  MemFreePtr(*block);
-  *block = nullptr;
-  *bits = nullptr;
-}
-
 void InvertWorkBits() {
   size_t n = RowBytes() * static_cast<size_t>(gImage->height);
   for (size_t i = 0; i < n; ++i) gWorkBits[i] = static_cast<uint8_t>(~gWorkBits[i]);
