@@ -260,7 +260,11 @@ int16_t FileCreateReplacing(const char* path) {
   size_t slash = target.rfind(kPathSeparator);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string prefix = "." + base.substr(0, 200) + ".tessary-";  // within the longest name a folder holds
+  // Built by appends: g++ 12 at -O3 takes literal + std::string&& for an
+  // overlapping copy (a false -Wrestrict).
+  std::string prefix(1, '.');
+  prefix.append(base, 0, 200);  // within the longest name a folder holds
+  prefix += ".tessary-";
   RemoveStaleTemporaries(folder, prefix);
   int fd = -1;
   std::string temp;
