@@ -16,6 +16,7 @@
 #include "engine/conversion.h"
 #include "engine/settings.h"
 #include "platform/platform.h"
+#include "raster/open_image.h"
 
 struct BenchPage {
   int width, height, rowBytes;
@@ -61,17 +62,7 @@ struct BenchPage {
   }
   // Makes the page the open image's working bitmap.
   void Load() const {
-    gImage->width = static_cast<int16_t>(width);
-    gImage->height = static_cast<int16_t>(height);
-    gImage->rowBytes = static_cast<int16_t>(rowBytes);
-    gImage->rowBits = static_cast<int16_t>(rowBytes * 8);
-    gImage->rowWords = static_cast<int16_t>(rowBytes / 2);
-    gImage->bitsPerSample = 1;
-    gImage->samplesPerPixel = 1;
-    gImage->photometric = 0;
-    gImage->resolutionX = gImage->resolutionY = dpi;
-    gImage->fileHandle = kNoFile;
-    ComputeArtScale();
+    if (!SetBitmapImage(width, height, dpi)) abort();
     if (!gWorkBits && !AllocWorkBits()) abort();
     memcpy(gWorkBits, bits.data(), bits.size());
   }

@@ -50,6 +50,11 @@ extern int32_t chainAreaSize;
 int32_t WorkAreaSizeFor();
 // Cuts workBuffer (workAreaSize = B set) into the four areas above.
 void CutWorkBuffer();
+// The outline loop of the driver: every object of the working bitmap (with
+// the work areas cut) is traced, and those whose chain is longer than the
+// noise threshold become paths; then the centerline pass, which does nothing
+// unless Centerline (or a color map) asks for it.
+void OutlineLoop();
 
 // The mask bitmap (the working bitmap itself in lowMemoryMode) and the
 // template copy of the working bitmap, each pointing at its first row with a

@@ -150,8 +150,8 @@ Status FinishConversion(Status ended) {
   return result;
 }
 
-// The outline loop: every object of the working bitmap is traced, and those
-// whose chain is longer than the noise threshold become paths.
+}  // namespace
+
 void OutlineLoop() {
   gHost.refreshImageWindow();
   progressTitle = kStrOutlining;
@@ -171,8 +171,6 @@ void OutlineLoop() {
   }
   CenterlinePass(0);
 }
-
-}  // namespace
 
 int32_t WorkAreaSizeFor() {
   int32_t b = 65535 - gImage->rowBytes;

@@ -236,6 +236,20 @@ bool SetRowGeometry() {
   return true;
 }
 
+bool SetBitmapImage(int width, int height, double dpi) {
+  if (width <= 0 || height <= 0 || width > kMaxRowBits || height > INT16_MAX) return false;
+  gImage->width = static_cast<int16_t>(width);
+  gImage->height = static_cast<int16_t>(height);
+  if (!SetRowGeometry()) return false;
+  gImage->bitsPerSample = 1;
+  gImage->samplesPerPixel = 1;
+  gImage->photometric = 0;
+  gImage->resolutionX = gImage->resolutionY = dpi;
+  gImage->fileHandle = kNoFile;
+  ComputeArtScale();
+  return true;
+}
+
 Status MakeSampleStoreInMemory() {
   int32_t sourceBytes = static_cast<int32_t>(gImage->width) * gImage->samplesPerPixel;
   gImage->sourceRowBytes = static_cast<int16_t>(sourceBytes > 32767 ? 32767 : sourceBytes);

@@ -77,6 +77,11 @@ extern Status (*gAcquireReader)(void* source);
 // workBitsBytes from gImage->width and height. False when the geometry does
 // not fit the image record (the caller reports it).
 bool SetRowGeometry();
+// Makes the open image a one-bit image of `width` by `height` pixels at
+// `dpi`, with no file behind it: its geometry, its sample layout and the art
+// scale (pages made in memory: tests, benchmarks). False when the geometry
+// does not fit the image record. The working bitmap is not allocated.
+bool SetBitmapImage(int width, int height, double dpi);
 // Allocates the working bitmap for the current geometry; Failed (message 11)
 // when memory is short.
 Status AllocImageBits();

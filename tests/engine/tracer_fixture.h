@@ -77,18 +77,7 @@ class OutlineTest : public TessTest {
   // Runs the outline loop of the driver over the working bitmap.
   void OutlineAll() {
     ASSERT_TRUE(ResetPathStore().ok());
-    StartObjectSearch();
-    int noise = NoiseThreshold(gConvSettings);
-    for (;;) {
-      int16_t length = TraceNextObject();
-      if (length == 0) break;
-      if (length > noise + 4) {
-        BuildPolygon();
-        ComputeCornerAngles();
-        FitObject();
-      }
-      RestoreObjectArea();
-    }
+    OutlineLoop();
   }
 
   std::vector<uint8_t> work_, mask_, template_;

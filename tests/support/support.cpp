@@ -14,6 +14,7 @@
 #include "engine/conversion.h"
 #include "engine/custom_colors.h"
 #include "engine/settings.h"
+#include "raster/open_image.h"
 #include "raster/sample_store.h"
 #include "shell/batch.h"
 #include "shell/prefs.h"
@@ -76,17 +77,7 @@ std::vector<int> TessTest::MessageIds() const {
 }
 
 void MakeBitmapImage(int width, int height, double dpi) {
-  gImage->width = static_cast<int16_t>(width);
-  gImage->height = static_cast<int16_t>(height);
-  gImage->rowBytes = static_cast<int16_t>(BitmapRowBytes(width));
-  gImage->rowBits = static_cast<int16_t>(gImage->rowBytes * 8);
-  gImage->rowWords = static_cast<int16_t>(gImage->rowBytes / 2);
-  gImage->bitsPerSample = 1;
-  gImage->samplesPerPixel = 1;
-  gImage->photometric = 0;
-  gImage->resolutionX = gImage->resolutionY = dpi;
-  gImage->fileHandle = kNoFile;
-  ComputeArtScale();
+  ASSERT_TRUE(SetBitmapImage(width, height, dpi));
   ASSERT_TRUE(AllocWorkBits());
 }
 
