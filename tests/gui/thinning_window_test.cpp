@@ -272,4 +272,50 @@ TEST_F(ThinningWindowTest, OpenDialogWithDownsampleOpensAtHalfSize) {
   EXPECT_EQ(gImage->height, 30);
 }
 
+// Edit > Undo and Redo and File > Revert, reached through the menus as a
+// user reaches them. The toolbox's window has its title.
+using DesktopMenusTest = ThinningWindowTest;
+
+TEST_F(DesktopMenusTest, UndoRedoAndRevertFromTheMenus) {
+  CreateToolbox();
+  EXPECT_EQ(static_cast<QWidget*>(gDocument->toolboxWindow)->windowTitle(), QStringLiteral("Toolbox"));
+  OpenCross();
+  EXPECT_FALSE(Item(kMenuEdit, kCmdUndo)->isEnabled());
+  EXPECT_TRUE(Item(kMenuEdit, kCmdUndo)->text().startsWith(QStringLiteral("Cannot Undo\t")));
+  Item(kMenuFile, kCmdConvert)->trigger();
+  int16_t paths = gPathCount;
+  ASSERT_GT(paths, 0);
+  QAction* undo = Item(kMenuEdit, kCmdUndo);
+  ASSERT_TRUE(undo->isEnabled());
+  EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Undo Convert\t")));
+  undo->trigger();
+  EXPECT_EQ(gPathCount, 0);
+  undo = Item(kMenuEdit, kCmdUndo);
+  EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Redo Convert\t")));
+  undo->trigger();
+  EXPECT_EQ(gPathCount, paths);
+  EXPECT_FALSE(Item(kMenuFile, kCmdRevert)->isEnabled());  // art: no Revert
+  Item(kMenuEdit, kCmdUndo)->trigger();
+  ASSERT_EQ(gPathCount, 0);
+
+  // A pixel edit (as the Pencil records it) makes Revert possible.
+  EXPECT_FALSE(Item(kMenuFile, kCmdRevert)->isEnabled());
+  RecordUndo(kUndoPencil);
+  gWorkBits[0] ^= 0x80;
+  RefreshImageWindow();
+  QAction* revert = Item(kMenuFile, kCmdRevert);
+  ASSERT_TRUE(revert->isEnabled());
+  QtAnswerNextMessage(kAnswerNo);
+  revert->trigger();
+  EXPECT_NE(Bits(), original_);
+  EXPECT_TRUE(gDocument->Test(Flag::pixelModified));
+  QtAnswerNextMessage(kAnswerYes);
+  Item(kMenuFile, kCmdRevert)->trigger();
+  ASSERT_NE(gDocument->imageWindow, nullptr);
+  EXPECT_EQ(Bits(), original_);
+  EXPECT_FALSE(gDocument->Test(Flag::pixelModified));
+  EXPECT_FALSE(Item(kMenuFile, kCmdRevert)->isEnabled());
+  EXPECT_EQ(gImage->path, PathIn("cross.pbm"));
+}
+
 }  // namespace
