@@ -31,6 +31,7 @@
 #include "shell/document.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
+#include "shell/tools.h"
 #include "tests/gui/gui_test.h"
 #include "tests/support/support.h"
 
@@ -113,6 +114,7 @@ class ThinningWindowTest : public TessTest {
     ASSERT_TRUE(FileExists(PathIn("memtemp").c_str()));  // the template waits there
   }
 
+  static ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
   MainWindow* window_ = nullptr;
   std::string original_;
 };
@@ -144,6 +146,11 @@ TEST_F(ThinningWindowTest, ThinMoreUndoRedoThenDoneMakesTheArt) {
   EXPECT_TRUE(Item(kMenuFile, kCmdClose)->isEnabled());
   EXPECT_FALSE(Item(kMenuOptions, kCmdSettings)->isEnabled());
   EXPECT_FALSE(Item(kMenuEdit, kCmdUndo)->isEnabled());
+  // The touch-up tool is chosen and named in the status line.
+  EXPECT_EQ(gDocument->currentTool, kToolPencil);
+  auto* status = Image()->findChild<QLabel*>(QStringLiteral("statusLine"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), QStringLiteral("Pencil - touch-up image"));
 
   std::string skeleton = Bits();
   QTest::mouseClick(Button("thinMore"), Qt::LeftButton);
@@ -175,8 +182,23 @@ TEST_F(ThinningWindowTest, ThinMoreUndoRedoThenDoneMakesTheArt) {
   EXPECT_EQ(Bits(), original_);
   EXPECT_FALSE(FileExists(PathIn("memtemp").c_str()));
   EXPECT_TRUE(Item(kMenuFile, kCmdSaveArtAs)->isEnabled());
-  // The window was placed from, and records into, its stored position.
+}
+
+// With positions kept, the place the window had when it closed is where it
+// opens at the next pause.
+TEST_F(ThinningWindowTest, TheWindowKeepsItsPlace) {
+  gPrefs->flags1 |= PrefFlag::savePositions;
+  OpenCross();
+  ConvertToThePause();
+  ThinningDialog()->move(140, 120);
+  QPoint moved = ThinningDialog()->pos();
+  QTest::mouseClick(Button("cancel"), Qt::LeftButton);
+  EXPECT_EQ(gPrefs->dialogPositions[18][0], moved.y());
+  EXPECT_EQ(gPrefs->dialogPositions[18][1], moved.x());
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ConvertToThePause();
+  EXPECT_EQ(ThinningDialog()->pos(), moved);
+  QTest::mouseClick(Button("cancel"), Qt::LeftButton);
 }
 
 TEST_F(ThinningWindowTest, CancelEndsWithNoArtAndTheBitmapBack) {
