@@ -136,7 +136,7 @@ TEST_F(ThinningWindowTest, ThinMoreUndoRedoThenDoneMakesTheArt) {
   EXPECT_EQ(Button("thinMore")->text(), QStringLiteral("Thin More"));
   EXPECT_EQ(Button("cancel")->text(), QStringLiteral("Cancel"));
   EXPECT_EQ(Button("done")->text(), QStringLiteral("Done"));
-  dialog->grab().save(QString::fromStdString(std::string("/tmp/skeletonizing.png")));
+  dialog->grab().save(QString::fromStdString(PathIn("skeletonizing.png")));
   // The skeleton is shown; the menus let the touch-up through but not
   // another conversion, the options or an Undo of the conversion itself.
   EXPECT_NE(Bits(), original_);
@@ -266,7 +266,7 @@ TEST_F(ThinningWindowTest, OpenDialogWithDownsampleOpensAtHalfSize) {
       EXPECT_EQ(box->text(), QStringLiteral("Downsample Color and Grayscale 2:1"));
       tickedAtStart = box->isChecked();
       if (tick) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-      dialog->grab().save(QString::fromStdString(std::string("/tmp/open_dialog.png")));
+      dialog->grab().save(QString::fromStdString(PathIn("open.png")));
       dialog->selectFile(QString::fromStdString(PathIn("gray.pgm")));
       QMetaObject::invokeMethod(dialog, "accept");
     });
