@@ -326,6 +326,7 @@ void TakeSkeletonSnapshot() {
 }
 
 uint8_t* gThinMoreKept = nullptr;  // the skeleton before the last Thin More, for Undo
+int16_t gPausedPathCount = 0;      // paths made before the pause (the White Lines background)
 
 bool SkeletonEdited() {
   // Without a snapshot the edit cannot be seen; one more step is then run to
@@ -337,6 +338,8 @@ bool SkeletonEdited() {
 void EndPause() {
   ThinningWindowClose();
   gDocument->Clear(Flag::interactiveThinning);
+  gPathCount = static_cast<int16_t>(gPathCount + gPausedPathCount);
+  gPausedPathCount = 0;
   gHost.conversionStateChanged();
   RestoreTemplateFromStore();
   MemFreePtr(gSkeletonSnapshot);
@@ -350,6 +353,10 @@ void Pause() {
   ShowSkeletonAsTemplate();
   TakeSkeletonSnapshot();
   gDocument->thinningResponse = kThinningNone;
+  // The paths made so far are put aside for the pause: with no art the
+  // touch-up tools work on the skeleton, and the window shows no art.
+  gPausedPathCount = gPathCount;
+  gPathCount = 0;
   gDocument->Set(Flag::interactiveThinning);
   gHost.conversionStateChanged();
   ThinningWindowOpen(thinningStepsRun);

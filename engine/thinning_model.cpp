@@ -33,8 +33,10 @@ void ThinningWindowClose() {
   Changed();
 }
 
+bool ThinningWindowBusy() { return gResuming || !gDocument->Test(Flag::interactiveThinning); }
+
 Status ThinningWindowPress(int16_t response) {
-  if (gResuming || !gDocument->Test(Flag::interactiveThinning)) {
+  if (ThinningWindowBusy()) {
     Beep();
     return Failed();
   }
@@ -43,4 +45,12 @@ Status ThinningWindowPress(int16_t response) {
   Status result = ConvertImage(false);
   gResuming = false;
   return result;
+}
+
+bool StopThinningPause() {
+  if (!gDocument->Test(Flag::interactiveThinning)) return true;
+  gUserAbort = 1;
+  if (gResuming) return false;
+  ThinningWindowPress(kThinningCancel);
+  return !gDocument->Test(Flag::interactiveThinning);
 }

@@ -22,6 +22,7 @@
 #include "art/render.h"
 #include "core/records.h"
 #include "engine/conversion.h"
+#include "engine/thinning_model.h"
 #include "gui/app.h"
 #include "gui/icons.h"
 #include "gui/image_window.h"
@@ -173,7 +174,7 @@ void Convert(bool edgeOnly) {
   if (!gDocument->imageWindow || gDocument->Test(Flag::busy)) return;
   if (gPathCount > 0 && AskQuestion(kStrConvertAgain) != kAnswerYes) return;
   if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
-  ConvertImage(edgeOnly);
+  ShowStatus(ConvertImage(edgeOnly));
   gDocument->Clear(Flag::convertEdgeOnly);
   PickDefaultTool();
   UpdateWindowTitle();
@@ -332,7 +333,9 @@ bool MainWindow::OpenFile(const QString& path) {
 }
 
 bool MainWindow::QuitApplication() {
-  if (gDocument->Test(Flag::interactiveThinning)) gUserAbort = 1;
+  // A paused conversion ends first; one that a button of its window resumed
+  // only gets the stop request.
+  if (!StopThinningPause()) return false;
   if (!AskSaveArt(1).ok() || !AskSavePixelImage().ok()) return false;
   // The palettes' state, then the window's place, into the preferences.
   bool info = gDocument->infoWindow != nullptr;
@@ -465,8 +468,9 @@ void DispatchCommand(int command) {
     case kCmdClose:
       if (image) image->RefreshAll();
       gDocument->Clear(Flag::redrawPending);
-      if (gDocument->Test(Flag::interactiveThinning)) gUserAbort = 1;
+      if (!StopThinningPause()) break;
       if (AskSaveArt(1).ok() && AskSavePixelImage().ok()) CloseDocument();
+      else RefreshImageWindow();
       break;
     case kCmdSaveArt:
       if (gDocument->Test(Flag::artUntitled)) {

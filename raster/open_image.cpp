@@ -27,9 +27,11 @@ uint8_t headerBuffer[kHeaderBufferSize];
 
 const OpenImageFilter kOpenImageFilters[kOpenImageFilterCount] = {
     {"All Formats",
-     "*.TIF;*.TIFF;*.RVD;*.PCX;*.PNT;*.PNG;*.JPG;*.JPEG;*.GIF;*.WEBP;*.BMP;*.PBM;*.PGM;*.PPM;*.PNM"},
+     "*.TIF;*.TIFF;*.EPS;*.RVD;*.PCX;*.PNT;*.SUN;*.RAS;*.PNG;*.JPG;*.JPEG;*.GIF;*.WEBP;*.BMP;*.PBM;*.PGM;*.PPM;*.PNM"},
     {"Ranvelle 3.0 (*.RVD)", "*.RVD"},
     {"TIFF (*.TIF)", "*.TIF;*.TIFF"},
+    {"EPS with TIFF preview (*.EPS)", "*.EPS"},
+    {"Sun raster (*.SUN, *.RAS)", "*.SUN;*.RAS"},
     {"PCX (*.PCX)", "*.PCX"},
     {"MacPaint (*.PNT)", "*.PNT"},
     {"PNG (*.PNG)", "*.PNG"},
@@ -184,6 +186,19 @@ Status ReadByKind(void* source) {
 }
 
 }  // namespace
+
+std::string OpenImageFilterText(int index) {
+  if (index < 0 || index >= kOpenImageFilterCount) return {};
+  const OpenImageFilter& f = kOpenImageFilters[index];
+  // The label's own list of extensions, if any, gives way to the patterns.
+  std::string text = f.label;
+  size_t paren = text.find(" (");
+  if (paren != std::string::npos) text.erase(paren);
+  text += " (";
+  for (const char* p = f.patterns; *p; ++p) text += *p == ';' ? ' ' : *p;
+  text += ')';
+  return text;
+}
 
 Status PickImageFile() {
   OpenImageRequest request{};

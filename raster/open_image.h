@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/status.h"
 
@@ -48,8 +49,12 @@ struct OpenImageFilter {
   const char* label;
   const char* patterns;  // separated by ';'
 };
-constexpr int kOpenImageFilterCount = 11;
+constexpr int kOpenImageFilterCount = 13;
 extern const OpenImageFilter kOpenImageFilters[kOpenImageFilterCount];
+// One filter as a file dialog shows it: the label's name, then its patterns
+// in parentheses separated by spaces ("TIFF (*.TIF *.TIFF)"). Empty for an
+// index out of range.
+std::string OpenImageFilterText(int index);
 struct OpenImageRequest {
   const char* initialFolder;  // "" at start-up
   const char* downsampleLabel;

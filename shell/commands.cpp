@@ -6,6 +6,7 @@
 #include "core/records.h"
 #include "engine/conversion.h"
 #include "engine/settings.h"
+#include "engine/thinning_model.h"
 #include "platform/string_ids.h"
 #include "shell/view.h"
 
@@ -169,7 +170,10 @@ MenuItemState EditState(int c) {
   MenuItemState s;
   if (c == kCmdUndo) s.text = UndoItemText();
   if (Thinning()) {
-    s.enabled = c == kCmdUndo && gDocument->undoKind != kUndoNone && !gDocument->Test(Flag::thinningBackupMissing);
+    // Only a Thin More can be taken back during the pause: the conversion's
+    // own snapshot stands for art that does not exist yet.
+    int kind = gDocument->undoKind < 0 ? -gDocument->undoKind : gDocument->undoKind;
+    s.enabled = c == kCmdUndo && kind == kUndoThinMore && !gDocument->Test(Flag::thinningBackupMissing);
     return s;
   }
   if (!Doc()) return s;  // Paste as New aside, which is not built
@@ -268,8 +272,9 @@ const char* MenuTitle(int menu) {
 
 bool MenusGreyed() {
   // The interactive pause of a thinning runs inside the conversion, and
-  // Undo and Close must reach it there.
-  if (gDocument->Test(Flag::interactiveThinning)) return false;
+  // Undo and Close must reach it there; once a button of the Skeletonizing
+  // window resumed it, the menus grey as for any conversion.
+  if (gDocument->Test(Flag::interactiveThinning) && !ThinningWindowBusy()) return false;
   return gDocument->Test(Flag::busy) || gDocument->Test(Flag::artOutputRunning) ||
          gDocument->Test(Flag::batchRunning);
 }

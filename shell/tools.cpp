@@ -3,6 +3,7 @@
 #include "art/pathstore.h"
 #include "core/records.h"
 #include "engine/settings.h"
+#include "engine/thinning_model.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
 #include "shell/document.h"
@@ -115,7 +116,10 @@ const char* ToolStatusText(int tool, int effective) {
 
 const char* StatusLineText(bool tracking) {
   if (!gDocument->imageWindow || tracking) return "";
-  if (gDocument->Test(Flag::busy)) return LoadString(gDocument->Test(Flag::batchRunning) ? kStrBatchProcessing : kStrProcessingImage);
+  // The conversion stays busy through the interactive pause, where the
+  // touch-up tools are named as usual.
+  bool paused = Thinning() && !ThinningWindowBusy();
+  if (gDocument->Test(Flag::busy) && !paused) return LoadString(gDocument->Test(Flag::batchRunning) ? kStrBatchProcessing : kStrProcessingImage);
   int tool = gDocument->currentTool;
   return ToolStatusText(tool, EffectiveTool(tool, false));
 }

@@ -3,12 +3,15 @@
 // loops (batch, saving) show the windows of this folder.
 #include "gui/dialogs/dialogs.h"
 
-#include <QFileDialog>
 #include <QWidget>
 
+#include "core/host.h"
 #include "core/records.h"
+#include "gui/dialogs/open_dialog.h"
 #include "gui/dialogs/pref_dialogs.h"
+#include "gui/dialogs/thinning_window.h"
 #include "platform/platform.h"
+#include "raster/open_image.h"
 #include "shell/commands.h"
 
 // The menus' own rules (greyed while work runs, the Options menu during
@@ -33,10 +36,14 @@ bool RunDialogCommand(int command, QWidget* parent) {
   }
 }
 
-bool PickImageFile(QWidget* parent, char* path) {
-  QString chosen = QFileDialog::getOpenFileName(parent);
-  if (chosen.isEmpty()) return false;
-  return CopyName(path, chosen.toUtf8().constData());
+// The open dispatcher's model runs the dialog (gOpenImageDialog) and sets
+// the downsampling flag, the remembered folder and the names.
+bool PickImageFile(QWidget*, char* path) {
+  if (!PickImageFile().ok()) return false;
+  return CopyName(path, gImage->path);
 }
 
-void InstallDialogHooks() {}
+void InstallDialogHooks() {
+  gHost.thinningWindowChanged = SyncThinningWindow;
+  gOpenImageDialog = RunOpenImageDialog;
+}

@@ -438,6 +438,43 @@ TEST_F(PauseTest, CancelEndsTheConversionQuietly) {
   EXPECT_EQ(Bitmap(), original_);
 }
 
+// White Lines makes its background path before the pause: the pause puts it
+// aside (no art while the skeleton is touched up) and Done brings it back
+// first, before the centerlines.
+TEST_F(PauseTest, PathsMadeBeforeThePauseAreAsideUntilItEnds) {
+  gConvSettings->optionFlags = Option::interactiveThinning | Option::whiteLines;
+  ConvertImage(false);
+  ASSERT_TRUE(gDocument->Test(Flag::interactiveThinning));
+  EXPECT_EQ(gPathCount, 0);
+  EXPECT_TRUE(ThinningWindowPress(kThinMore).ok());
+  EXPECT_EQ(gPathCount, 0);
+  EXPECT_TRUE(ThinningWindowPress(kThinningDone).ok());
+  ASSERT_GT(gPathCount, 1);
+  EXPECT_FALSE(gPaths[0].pathFlags & PathFlag::openPath);  // the background rectangle
+  EXPECT_TRUE(gPaths[1].pathFlags & PathFlag::openPath);
+}
+
+// Close and Quit stop a paused conversion: it ends as a Cancel does, with
+// the stop request left set for the caller and no message; with no pause
+// there is nothing to stop.
+TEST_F(PauseTest, StopThinningPauseEndsThePausedConversion) {
+  EXPECT_TRUE(StopThinningPause());
+  EXPECT_EQ(gUserAbort, 0);
+  gConvSettings->optionFlags = Option::interactiveThinning | Option::whiteLines;
+  ConvertImage(false);
+  ASSERT_TRUE(gDocument->Test(Flag::interactiveThinning));
+  ClearMessageLog();
+  EXPECT_TRUE(StopThinningPause());
+  EXPECT_FALSE(gDocument->Test(Flag::interactiveThinning));
+  EXPECT_FALSE(ThinningWindow().open);
+  EXPECT_NE(gUserAbort, 0);
+  EXPECT_EQ(Bitmap(), original_);
+  EXPECT_FALSE(FileExists(PathIn("memtemp").c_str()));
+  EXPECT_TRUE(MessageIds().empty());
+  EXPECT_EQ(gPathCount, 1);  // the background path made before the pause stays, as after any stop
+  gUserAbort = 0;
+}
+
 TEST_F(PauseTest, BatchNeverPauses) {
   gDocument->Set(Flag::batchRunning);
   ConvertImage(false);

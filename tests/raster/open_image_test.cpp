@@ -189,6 +189,27 @@ TEST_F(OpenImageTest, AllFormatsCoversEveryFilter) {
   }
 }
 
+// The filters as the file dialog lists them: the label's name and its
+// patterns, every kind a reader detects among them.
+TEST_F(OpenImageTest, FilterTextsNameEveryPatternOnce) {
+  struct Case {
+    int index;
+    const char* text;
+  } cases[] = {
+      {2, "TIFF (*.TIF *.TIFF)"},
+      {3, "EPS with TIFF preview (*.EPS)"},
+      {4, "Sun raster (*.SUN *.RAS)"},
+      {12, "Netpbm (*.PBM *.PGM *.PPM *.PNM)"},
+      {-1, ""},
+      {kOpenImageFilterCount, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpenImageFilterText(c.index), c.text) << c.index;
+  std::string all = OpenImageFilterText(0);
+  EXPECT_EQ(all.rfind("All Formats (*.TIF *.TIFF *.EPS ", 0), 0u) << all;
+  for (const char* kind : {"*.PNG", "*.JPG", "*.GIF", "*.WEBP", "*.BMP", "*.PNM", "*.PCX", "*.PNT", "*.RVD"})
+    EXPECT_NE(all.find(std::string(" ") + kind), std::string::npos) << kind;
+}
+
 // A 300-dpi A4 page (2480 x 3508) written as a big-endian TIFF by hand,
 // with a filled block and a ring, opens and converts with Outline.
 TEST_F(OpenImageTest, A4PageOpensAndConvertsToPaths) {

@@ -100,6 +100,12 @@ TEST_F(DesktopRulesTest, FileMenuFollowsTheDocumentAndItsArt) {
   gDocument->Set(Flag::interactiveThinning);
   EXPECT_FALSE(MenusGreyed());
   EXPECT_FALSE(Enabled(kCmdSettings));
+  // Edit offers only the Undo of a Thin More (either way round) during the pause.
+  for (int kind : {+kUndoConvert, +kUndoThinMore, -kUndoThinMore, +kUndoNone}) {
+    gDocument->undoKind = static_cast<int16_t>(kind);
+    EXPECT_EQ(Enabled(kCmdUndo), kind == kUndoThinMore || kind == -kUndoThinMore) << kind;
+  }
+  gDocument->undoKind = kUndoNone;
   gDocument->Clear(Flag::busy);
   gDocument->Clear(Flag::interactiveThinning);
   EXPECT_TRUE(Enabled(kCmdSettings));
