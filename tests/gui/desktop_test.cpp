@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 
 #include <cstring>
 
@@ -105,6 +107,27 @@ TEST_F(DesktopTest, OpenConvertAndTheViewsDrawWhereTheImageIs) {
   EXPECT_EQ(gPathCount, 0);
   QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(gPathCount, paths);
+}
+
+// Files dragged from the desktop: the first one opens as File > Open would
+// open it, once the drop has finished; the others are ignored.
+TEST_F(DesktopTest, ADroppedFileOpensTheFirstOfThem) {
+  std::string sample = SourceDir() + "/samples/sample.tif";
+  ClearMessageLog();  // the start-up's question about the default colors file
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromUtf8(sample.c_str())),
+                QUrl::fromLocalFile(QString::fromUtf8((Dir() + "/other.tif").c_str()))});
+  QPoint at = window_->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_, &drop);
+  ASSERT_TRUE(QTest::qWaitFor([] { return gDocument->imageWindow != nullptr; }));
+  EXPECT_STREQ(gImage->docName, sample.c_str());
+  EXPECT_TRUE(gDocument->Test(Flag::artUntitled));
+  EXPECT_GT(gImage->width, 0);
+  EXPECT_EQ(MessageIds(), std::vector<int>{}) << "no message while opening";
 }
 
 TEST_F(DesktopTest, ZoomCommandsAndTheirAcceleratorsAndTheToolbox) {
