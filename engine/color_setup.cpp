@@ -3,6 +3,7 @@
 #include "art/pathstore.h"
 #include "engine/conversion.h"
 #include "engine/custom_colors.h"
+#include "engine/levels.h"
 #include "engine/separation.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
@@ -104,7 +105,6 @@ ColorFieldCheck CheckColorField(ColorSetupState* state, int field) {
     r.message = rule.message;
   }
   StoreField(gConvSettingsEdit, field, v);
-  if (r.message) ShowWarning(r.message);
   return r;
 }
 
@@ -121,36 +121,68 @@ void ColorSetupDefaults(ColorSetupState* state) {
   ShowFields(state);
 }
 
-bool ColorSetupPreview(ColorSetupState* state, const ColorSetupContext& ctx) {
-  if (!ColorSetupEnable(gConvSettingsEdit, ctx).preview) return false;
-  if (CheckColorFields(state).message) return false;
-  bool posterize = PosterizationModeOf(gConvSettingsEdit, ctx.grayImage) != kPosterBlackWhite;
-  if (posterize && !state->previewNoteShown) {
-    ShowWarning(kStrFalseColorPreview);
-    state->previewNoteShown = true;
-  }
-  PreviewSeparation(gConvSettingsEdit);
-  state->previewShown = true;
-  return true;
+namespace {
+
+ColorSetupResult RangeError(const ColorFieldCheck& check) {
+  ColorSetupResult r;
+  r.status = Failed(static_cast<int16_t>(check.message));
+  r.field = check.field;
+  return r;
 }
 
-bool ColorSetupOK(ColorSetupState* state, const ColorSetupContext& ctx) {
-  if (CheckColorFields(state).message) return false;
+}  // namespace
+
+ColorSetupResult ColorSetupPreview(ColorSetupState* state, const ColorSetupContext& ctx) {
+  ColorSetupResult r;
+  if (!ColorSetupEnable(gConvSettingsEdit, ctx).preview) {
+    r.status = Failed();
+    return r;
+  }
+  ColorFieldCheck check = CheckColorFields(state);
+  if (check.message) return RangeError(check);
+  CommitPendingLevels();
+  r.status = PreviewSeparation(gConvSettingsEdit);
+  if (!r.status.ok()) return r;
+  state->previewShown = true;
+  bool posterize = PosterizationModeOf(gConvSettingsEdit, ctx.grayImage) != kPosterBlackWhite;
+  if (posterize && !state->previewNoteShown) {
+    state->previewNoteShown = true;
+    r.status = Done(kStrFalseColorPreview);
+  }
+  return r;
+}
+
+ColorSetupResult ColorSetupOK(ColorSetupState* state, const ColorSetupContext&) {
+  ColorFieldCheck check = CheckColorFields(state);
+  if (check.message) return RangeError(check);
+  ColorSetupResult r;
   ConversionSettings* s = gConvSettingsEdit;
   bool posterize = (s->optionFlags & Option::posterize) != 0;
   if (posterize && ((s->methodFlags & kTwoColorMethods) || (s->optionFlags & Option::whiteLines))) {
-    if (AskQuestion(kStrChangeMethodToOutline) == kAnswerYes) {
-      s->methodFlags = static_cast<uint8_t>((s->methodFlags & ~kTwoColorMethods) | Method::outline);
-      s->optionFlags = static_cast<uint8_t>(s->optionFlags & ~Option::whiteLines);
-    } else {
-      SetPosterizationMode(s, kPosterBlackWhite);
-      gHost.refreshImageWindow();
-      if (state->previewShown) ColorSetupPreview(state, ctx);
-    }
-    return false;
+    r.status = Cancelled();
+    r.question = kStrChangeMethodToOutline;
+    return r;
   }
   gDocument->Clear(Flag::separationValid);
   gDocument->Set(Flag::settingsChanged);
   *gConvSettings = *gConvSettingsEdit;
-  return true;
+  return r;
+}
+
+ColorSetupResult ColorSetupAnswer(ColorSetupState* state, const ColorSetupContext& ctx, bool yes) {
+  ConversionSettings* s = gConvSettingsEdit;
+  if (yes) {
+    s->methodFlags = static_cast<uint8_t>((s->methodFlags & ~kTwoColorMethods) | Method::outline);
+    s->optionFlags = static_cast<uint8_t>(s->optionFlags & ~Option::whiteLines);
+    return ColorSetupResult{};
+  }
+  SetPosterizationMode(s, kPosterBlackWhite);
+  gHost.refreshImageWindow();
+  if (state->previewShown) return ColorSetupPreview(state, ctx);
+  return ColorSetupResult{};
+}
+
+void CloseColorSetup(ColorSetupState* state) {
+  state->previewShown = false;
+  EndSeparationPreview();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/status.h"
 #include "engine/settings.h"
 
 // What the dialog needs to know about the open document.
@@ -63,14 +64,15 @@ int MaxColorsShown(const ConversionSettings* s, const ColorSetupContext& ctx);
 // show it (a maxColors of 0 reads as 16).
 void OpenColorSetup(ColorSetupState* state);
 
-// The result of a range check: 0, or the message shown; the field to focus.
+// The result of a range check: 0, or the message for the window to show;
+// the field to focus.
 struct ColorFieldCheck {
   int message;
   int field;
 };
 // Checks one box (on leaving it): a value out of range is replaced by the
 // nearest limit, in the box and in gConvSettingsEdit, and its message is
-// shown. A value in range is stored.
+// returned. A value in range is stored.
 ColorFieldCheck CheckColorField(ColorSetupState* state, int field);
 // Checks every box in order; stops at the first one out of range.
 ColorFieldCheck CheckColorFields(ColorSetupState* state);
@@ -78,16 +80,36 @@ ColorFieldCheck CheckColorFields(ColorSetupState* state);
 // "Defaults": the color group at its built-in defaults; the boxes follow.
 void ColorSetupDefaults(ColorSetupState* state);
 
-// "Preview": checks the boxes, then separates the image with the edited
-// settings for display (the black-and-white bitmap, or the false-color
-// palette); with posterization on the note 1007 is shown once per opening.
-// False when a box was out of range or the preview is not available.
-bool ColorSetupPreview(ColorSetupState* state, const ColorSetupContext& ctx);
+// What a button of the dialog leads to. Nothing here shows a message: the
+// window shows `status` (a range message, with `field` the box to focus; a
+// memory failure; or the false-color note as the notice of a success) and,
+// when `question` is set, asks it (Yes/No) and gives the answer to
+// ColorSetupAnswer.
+struct ColorSetupResult {
+  Status status;
+  int field = -1;    // the box in error, -1 none
+  int question = 0;  // the message to ask, 0 none
+};
+
+// "Preview": checks the boxes, commits a pending Levels change (the
+// separation reads the samples as Convert will), then separates the image
+// with the edited settings for display (the black-and-white bitmap, or the
+// false-color palette); with posterization on the result carries the note
+// 1007 once per opening. Failed when a box was out of range, memory was
+// short or the preview is not available.
+ColorSetupResult ColorSetupPreview(ColorSetupState* state, const ColorSetupContext& ctx);
 
 // "OK": checks the boxes; with posterization on and a method that only a
 // two-color conversion can use (Centerline, Line recognition, Reverse Image,
-// White Lines), asks message 1011: Yes turns those off and Outline on, No
-// turns posterization off; either way the dialog stays. Returns true when
-// the settings were committed (settingsChanged is set) and the dialog
-// closes.
-bool ColorSetupOK(ColorSetupState* state, const ColorSetupContext& ctx);
+// White Lines), the result asks message 1011 and the dialog stays.
+// Otherwise the settings are committed (settingsChanged is set) and the
+// result is Done: the dialog closes.
+ColorSetupResult ColorSetupOK(ColorSetupState* state, const ColorSetupContext& ctx);
+// The answer to message 1011: Yes turns those methods off and Outline on;
+// No turns posterization off, refreshes the image and runs the preview
+// again when one is shown. Either way the dialog stays; the result is that
+// of the preview run again (Done when none was).
+ColorSetupResult ColorSetupAnswer(ColorSetupState* state, const ColorSetupContext& ctx, bool yes);
+
+// The dialog closes (OK or Cancel): a preview it showed is taken away.
+void CloseColorSetup(ColorSetupState* state);

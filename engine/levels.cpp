@@ -7,6 +7,7 @@
 #include "art/render.h"
 #include "engine/conversion.h"
 #include "engine/custom_colors.h"
+#include "engine/separation.h"
 #include "raster/sample_store.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
@@ -159,8 +160,8 @@ bool ParseGamma(const char* text, char separator, double* gamma) {
   return true;
 }
 
-int CheckLevelsBox(LevelsValues* v, int box, double typed) {
-  int message = 0;
+Status CheckLevelsBox(LevelsValues* v, int box, double typed) {
+  int16_t message = 0;
   if (box == kBoxGamma) {
     // The box shows hundredths: a typed value is taken as shown.
     if (typed < 0.10) typed = 0.10, message = kStrGammaRange;
@@ -176,11 +177,54 @@ int CheckLevelsBox(LevelsValues* v, int box, double typed) {
       else v->black = v->white - 2;
     }
   }
-  if (message) ShowWarning(message);
-  return message;
+  return message ? Failed(message) : Done();
 }
 
 // ---------------------------------------------------------------------------
+
+int DisplayKind(int kind) {
+  int preview = SeparationPreviewShown();
+  if (preview == kSepPreviewBits) return kPixelsBits;
+  if (preview == kSepPreviewFalseColor) return kPixelsRGB;
+  if (gDocument->Test(Flag::levelsPending) && kind == kPixelsCMYK) return kPixelsRGB;
+  return kind;
+}
+
+const uint8_t* DisplayRow(int y, const uint8_t* samples, int kind, uint8_t* out) {
+  const int preview = SeparationPreviewShown();
+  const bool levels = gDocument->Test(Flag::levelsPending);
+  if (!samples || preview == kSepPreviewBits || (preview == kSepPreviewNone && !levels)) return samples;
+  const int spp = kind == kPixelsCMYK ? 4 : kind == kPixelsRGB ? 3 : 1;
+  const int outSpp = kind == kPixelsGray && preview == kSepPreviewNone ? 1 : 3;
+  for (int x = 0; x < storePixels; ++x) {
+    const uint8_t* p = samples + static_cast<size_t>(x) * spp;
+    uint8_t* o = out + static_cast<size_t>(x) * outSpp;
+    uint32_t rgb;
+    if (preview == kSepPreviewFalseColor) {
+      int code = p[0];
+      if (spp == 3) {
+        code = CubeCode(p[0], p[1], p[2]);
+      } else if (spp == 4) {
+        uint8_t cube[3];
+        CmykToCubeRgb(p, cube);
+        code = CubeCode(cube[0], cube[1], cube[2]);
+      }
+      rgb = FalseColor(code);
+    } else if (spp == 1) {
+      o[0] = Inside(x, y) ? levelsTable[p[0]] : p[0];
+      continue;
+    } else {
+      rgb = spp == 3 ? (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2] : DisplayColor(p);
+      if (Inside(x, y))
+        rgb = (uint32_t{levelsTable[(rgb >> 16) & 255]} << 16) | (uint32_t{levelsTable[(rgb >> 8) & 255]} << 8) |
+              levelsTable[rgb & 255];
+    }
+    o[0] = static_cast<uint8_t>(rgb >> 16);
+    o[1] = static_cast<uint8_t>(rgb >> 8);
+    o[2] = static_cast<uint8_t>(rgb);
+  }
+  return out;
+}
 
 void DiscardLevelsUndo() {
   if (gLevelsUndo.samples != kNoMem) MemFree(gLevelsUndo.samples);
@@ -276,15 +320,12 @@ bool UndoLevels() {
   return true;
 }
 
-bool OpenLevels(LevelsDialog* d) {
+Status OpenLevels(LevelsDialog* d) {
   d->values = kLevelsIdentity;
   d->previewShown = false;
-  if (!SampleStoreInMemory()) {
-    ShowWarning(kStrLevelsNoMemory);
-    return false;
-  }
+  if (!SampleStoreInMemory()) return Failed(kStrLevelsNoMemory);
   if (gDocument->undoKind == kUndoLevels || gDocument->undoKind == -kUndoLevels) CommitPendingLevels();
-  return true;
+  return Done();
 }
 
 void LevelsPreview(LevelsDialog* d) {

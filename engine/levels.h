@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "core/status.h"
+
 struct LevelsValues {
   int black;     // 0 to 253
   double gamma;  // 0.10 to 9.99
@@ -58,11 +60,12 @@ void FormatGamma(double gamma, char separator, char* text, int size);
 // digits, points and blanks are dropped. False when no number is left.
 bool ParseGamma(const char* text, char separator, double* gamma);
 // Checks one typed value against its range: an out-of-range value is
-// replaced by the nearest limit and its message shown (1014, 1015 or 1016);
-// returns the message, 0 when it was in range. Then keeps the points apart:
-// closer than 2, the white point moves up to black + 2 while black is below
-// 129, else the black point moves down to white - 2.
-int CheckLevelsBox(LevelsValues* v, int box, double typed);
+// replaced by the nearest limit and the result is Failed with the message
+// the window shows (1014, 1015 or 1016); Done when it was in range. Then
+// keeps the points apart: closer than 2, the white point moves up to
+// black + 2 while black is below 129, else the black point moves down to
+// white - 2.
+Status CheckLevelsBox(LevelsValues* v, int box, double typed);
 
 // --- Writing into the samples, and undoing it ------------------------------
 // Writes `table` into the samples: every gray or RGB sample; a CMYK pixel
@@ -84,14 +87,26 @@ void CommitPendingLevels();
 // no samples kept).
 bool UndoLevels();
 
+// --- The display -------------------------------------------------------------------
+// How the image window shows the samples (of kind kPixelsGray, kPixelsRGB or
+// kPixelsCMYK) now: as they are; through the table while a Levels change
+// is pending (inside the conversion area when one is selected), gray and
+// RGB as themselves and CMYK as screen RGB; in the false colors of the
+// Color/Grayscale Setup's preview as RGB; or, during its black-and-white
+// preview, not at all: kPixelsBits says the working bitmap is shown.
+int DisplayKind(int kind);
+// Row y of the samples as DisplayKind shows them: `samples` itself when
+// nothing maps them, else `out` (room for 3 bytes per pixel) filled.
+const uint8_t* DisplayRow(int y, const uint8_t* samples, int kind, uint8_t* out);
+
 // --- The dialog ---------------------------------------------------------------------
 struct LevelsDialog {
   LevelsValues values;
   bool previewShown;
 };
-// Opening: needs the samples in memory (else message 1013 and false); a
-// pending Levels change is committed first.
-bool OpenLevels(LevelsDialog* d);
+// Opening: needs the samples in memory (else Failed with message 1013, for
+// the window to show); a pending Levels change is committed first.
+Status OpenLevels(LevelsDialog* d);
 // Preview: the first time marks a change pending (committing an earlier one);
 // builds the table, which the display shows.
 void LevelsPreview(LevelsDialog* d);

@@ -14,6 +14,7 @@
 namespace {
 
 Separation gSeparation{};
+int gPreviewShown = kSepPreviewNone;  // SeparationPreviewKind
 
 // The image geometry put aside while the conversion runs on the map.
 struct SavedGeometry {
@@ -695,6 +696,7 @@ void RunSeparation(int a) {
   ConversionSettings* s = gConvSettings;
   Separation* sep = &gSeparation;
   gDocument->Clear(Flag::separationValid);
+  gPreviewShown = kSepPreviewNone;
   if (!SampleStoreMade() || !gWorkBits) return;
   bool posterize = (s->optionFlags & Option::posterize) != 0;
   bool ok;
@@ -731,23 +733,31 @@ void RunSeparation(int a) {
   gDocument->Set(Flag::separationValid);
 }
 
-void PreviewSeparation(const ConversionSettings* s) {
+Status PreviewSeparation(const ConversionSettings* s) {
   Separation* sep = &gSeparation;
   gDocument->Clear(Flag::separationValid);
-  if (!SampleStoreMade()) return;
-  bool ok;
-  if (s->optionFlags & Option::posterize) {
-    ok = BuildPalette(sep, s);
-    if (ok && !sep->color)
-      for (int v = 0; v < 256; ++v) levelsTable[v] = sep->palette[v];
-  } else {
-    ok = ThresholdImage(s);
-  }
+  gPreviewShown = kSepPreviewNone;
+  if (!SampleStoreMade()) return Done();
+  bool posterize = (s->optionFlags & Option::posterize) != 0;
+  // The black-and-white preview lands in the working bitmap, which a gray or
+  // color image has only as room for its conversions.
+  bool ok = posterize ? BuildPalette(sep, s) : gWorkBits && ThresholdImage(s);
   if (!ok) {
-    if (!gUserAbort) ShowWarning(kStrInsufficientMemory);
-    return;
+    gHost.refreshImageWindow();
+    return gUserAbort ? StopStatus() : Failed(kStrInsufficientMemory);
   }
+  gPreviewShown = posterize ? kSepPreviewFalseColor : kSepPreviewBits;
   gDocument->Set(Flag::separationValid);
+  gHost.refreshImageWindow();
+  return Done();
+}
+
+int SeparationPreviewShown() { return gPreviewShown; }
+
+void EndSeparationPreview() {
+  if (gPreviewShown == kSepPreviewNone) return;
+  gPreviewShown = kSepPreviewNone;
+  gDocument->Clear(Flag::separationValid);
   gHost.refreshImageWindow();
 }
 

@@ -26,6 +26,7 @@
 
 #include "engine/custom_colors.h"
 #include "engine/settings.h"
+#include "core/status.h"
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------------------
@@ -80,8 +81,17 @@ void EndSeparation();
 
 // The Color/Grayscale Setup dialog's Preview (the argument a <= 0) with the
 // settings `s`: the black-and-white bitmap into the working bitmap, or the
-// palette and its false-color table; the image window is refreshed.
-void PreviewSeparation(const ConversionSettings* s);
+// palette whose false colors the image window shows; the image window is
+// refreshed. Failed with message 11 (for the window to show) when memory is
+// short; Done without a change when there are no samples.
+Status PreviewSeparation(const ConversionSettings* s);
+// What the image window shows of a gray or color image while a preview is
+// up: its samples (none), the black-and-white bitmap of the working bitmap,
+// or the samples in the false colors of their sub-areas. Convert's own
+// separation and EndSeparationPreview take the preview away.
+enum SeparationPreviewKind : int { kSepPreviewNone = 0, kSepPreviewBits = 1, kSepPreviewFalseColor = 2 };
+int SeparationPreviewShown();
+void EndSeparationPreview();
 // The false-color preview: the screen color (0x00RRGGBB) in which a raw code
 // is shown: gray, the middle of its band; color, the cube centre of its
 // sub-area's cell.

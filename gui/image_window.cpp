@@ -15,6 +15,7 @@
 #include "core/host.h"
 #include "core/records.h"
 #include "engine/junctions.h"
+#include "engine/levels.h"
 #include "engine/polygon.h"
 #include "gui/app.h"
 #include "gui/icons.h"
@@ -81,6 +82,14 @@ const uint8_t* SamplesRow(int32_t y, void*) {
   std::vector<uint8_t>& buffer = RowBuffer();
   buffer.resize(static_cast<size_t>(storeRowLength) + 8);
   return gSampleFileRowReader(static_cast<int16_t>(y), buffer.data()) ? buffer.data() : nullptr;
+}
+
+// The samples as the display shows them (a pending Levels change, the
+// Color/Grayscale Setup's false colors); `context` holds their own kind.
+const uint8_t* ShownSamplesRow(int32_t y, void* context) {
+  static std::vector<uint8_t> shown;
+  shown.resize(static_cast<size_t>(storePixels) * 3 + 8);
+  return DisplayRow(y, SamplesRow(y, nullptr), *static_cast<int*>(context), shown.data());
 }
 
 bool ArtShown() { return gPathCount > 0; }
@@ -259,9 +268,13 @@ void ImageWindow::DrawImageArea(const DrawRect& r) {
   source.width = gImage->width;
   source.height = gImage->height;
   bool samples = gImage->bitsPerSample > 1 && SampleStoreMade() && storePixels == gImage->width;
+  int kind = gImage->samplesPerPixel == 3 ? kPixelsRGB : gImage->samplesPerPixel == 4 ? kPixelsCMYK : kPixelsGray;
+  // The black-and-white preview of a gray or color image is in the working bitmap.
+  if (samples && DisplayKind(kind) == kPixelsBits) samples = false;
   if (samples) {
-    source.kind = gImage->samplesPerPixel == 3 ? kPixelsRGB : gImage->samplesPerPixel == 4 ? kPixelsCMYK : kPixelsGray;
-    source.row = SamplesRow;
+    source.kind = DisplayKind(kind);
+    source.row = ShownSamplesRow;
+    source.context = &kind;
   } else {
     if (!gWorkBits) return;
     source.kind = kPixelsBits;

@@ -7,6 +7,7 @@
 
 #include "core/host.h"
 #include "core/records.h"
+#include "gui/dialogs/color_windows.h"
 #include "gui/dialogs/open_dialog.h"
 #include "gui/dialogs/pref_dialogs.h"
 #include "gui/dialogs/thinning_window.h"
@@ -21,7 +22,9 @@ bool DialogCommandEnabled(int command) {
     case kCmdGeneralPrefs:
     case kCmdPlugins:
     case kCmdScratchDisk:
-    case kCmdSettings: return true;
+    case kCmdSettings:
+    case kCmdColorSetup:
+    case kCmdAdjustLevels: return true;
     default: return false;
   }
 }
@@ -32,6 +35,8 @@ bool RunDialogCommand(int command, QWidget* parent) {
     case kCmdPlugins: RunPluginFolder(parent); return true;
     case kCmdScratchDisk: RunScratchDisk(parent); return true;
     case kCmdSettings: RunSettings(parent); return true;
+    case kCmdColorSetup: RunColorSetup(parent); return true;
+    case kCmdAdjustLevels: RunLevels(parent); return true;
     default: return false;
   }
 }

@@ -78,7 +78,8 @@ TEST_F(LevelsTest, BoxesTakeTheNearestValueInRangeWithTheirMessage) {
   };
   for (const Case& c : cases) {
     LevelsValues v = kLevelsIdentity;
-    EXPECT_EQ(CheckLevelsBox(&v, c.box, c.typed), c.message) << c.typed;
+    Status checked = CheckLevelsBox(&v, c.box, c.typed);
+    EXPECT_EQ(checked, c.message ? Failed(static_cast<int16_t>(c.message)) : Done()) << c.typed;
     EXPECT_EQ(v.black, c.after.black) << c.typed;
     EXPECT_DOUBLE_EQ(v.gamma, c.after.gamma) << c.typed;
     EXPECT_EQ(v.white, c.after.white) << c.typed;
@@ -86,14 +87,13 @@ TEST_F(LevelsTest, BoxesTakeTheNearestValueInRangeWithTheirMessage) {
   // Points closer than 2 are pushed apart: the white point up while the
   // black point is low, otherwise the black point down.
   LevelsValues v{100, 1.0, 150};
-  EXPECT_EQ(CheckLevelsBox(&v, kBoxWhite, 100), 0);
+  EXPECT_EQ(CheckLevelsBox(&v, kBoxWhite, 100), Done());
   EXPECT_EQ(v.white, 102);
   v = {200, 1.0, 220};
-  EXPECT_EQ(CheckLevelsBox(&v, kBoxBlack, 219), 0);
+  EXPECT_EQ(CheckLevelsBox(&v, kBoxBlack, 219), Done());
   EXPECT_EQ(v.black, 218);
   EXPECT_EQ(v.white, 220);
-  EXPECT_EQ(MessageIds(), (std::vector<int>{kStrBlackPointRange, kStrBlackPointRange, kStrWhitePointRange,
-                                            kStrGammaRange, kStrGammaRange}));
+  EXPECT_TRUE(MessageIds().empty()) << "the window shows the messages";
 }
 
 TEST_F(LevelsTest, SamplesGoThroughTheTableAndUndoPutsThemBack) {
@@ -149,7 +149,7 @@ TEST_F(LevelsTest, DialogChangeIsPendingUntilCommittedThenUndoneOnTheSamples) {
   const std::vector<uint8_t> in = {0, 49, 125, 200, 255};
   Store(5, 1, in);
   LevelsDialog d;
-  ASSERT_TRUE(OpenLevels(&d));
+  ASSERT_EQ(OpenLevels(&d), Done());
   d.values = {50, 1.0, 200};
   LevelsPreview(&d);
   EXPECT_TRUE(gDocument->Test(Flag::levelsPending));
@@ -176,8 +176,33 @@ TEST_F(LevelsTest, DialogChangeIsPendingUntilCommittedThenUndoneOnTheSamples) {
   EXPECT_EQ(Row(0, 5), (std::vector<uint8_t>{0, 0, 127, 255, 255}));
   // Without samples in memory the dialog does not open.
   FreeSampleStore();
-  EXPECT_FALSE(OpenLevels(&d));
-  EXPECT_EQ(MessageIds(), std::vector<int>{kStrLevelsNoMemory});
+  EXPECT_EQ(OpenLevels(&d), Failed(kStrLevelsNoMemory));
+  EXPECT_TRUE(MessageIds().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The image window draws the samples through DisplayRow: untouched while
+// nothing is pending, through the table while a change is pending (CMYK as
+// its screen RGB), untouched again once the change is cancelled.
+TEST_F(LevelsTest, DisplayShowsAPendingChangeOnly) {
+  Store(3, 3, {10, 20, 30, 125, 125, 125, 200, 0, 0});
+  uint8_t out[9];
+  EXPECT_EQ(DisplayKind(kPixelsRGB), kPixelsRGB);
+  EXPECT_EQ(DisplayRow(0, SampleRow(0), kPixelsRGB, out), SampleRow(0));
+  LevelsDialog d;
+  ASSERT_EQ(OpenLevels(&d), Done());
+  d.values = {50, 1.0, 200};
+  LevelsPreview(&d);
+  const uint8_t* shown = DisplayRow(1, SampleRow(1), kPixelsRGB, out);
+  EXPECT_EQ(std::vector<uint8_t>(shown, shown + 9), (std::vector<uint8_t>{0, 0, 0, 127, 127, 127, 255, 0, 0}));
+  EXPECT_EQ(Row(1, 9), (std::vector<uint8_t>{10, 20, 30, 125, 125, 125, 200, 0, 0}));
+  EXPECT_EQ(DisplayKind(kPixelsCMYK), kPixelsRGB);
+  LevelsCancel(&d);
+  EXPECT_EQ(DisplayRow(1, SampleRow(1), kPixelsRGB, out), SampleRow(1));
+  EXPECT_EQ(DisplayKind(kPixelsCMYK), kPixelsCMYK);
 }
 
 }  // namespace

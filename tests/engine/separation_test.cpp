@@ -136,8 +136,9 @@ TEST_F(SeparationTest, GrayPaletteHasTheSubAreaCountsBands) {
 TEST_F(SeparationTest, PreviewShowsEachCodeInItsSubAreasFalseColor) {
   Store(256, 2, 1, [](int x, int, uint8_t* p) { *p = static_cast<uint8_t>(x); });
   ConversionSettings s = Posterized(kPosterUnlimited, 2);
-  PreviewSeparation(&s);
+  EXPECT_EQ(PreviewSeparation(&s), Done());
   EXPECT_TRUE(gDocument->Test(Flag::separationValid));
+  EXPECT_EQ(SeparationPreviewShown(), kSepPreviewFalseColor);
   EXPECT_EQ(FalseColor(10), 0x404040u) << "the middle of the dark band";
   EXPECT_EQ(FalseColor(200), 0xC0C0C0u);
   FreeSampleStore();
@@ -149,7 +150,7 @@ TEST_F(SeparationTest, PreviewShowsEachCodeInItsSubAreasFalseColor) {
     p[2] = x < 32 ? 0 : 240;
   });
   s = Posterized(kPosterUnlimited, 10);
-  PreviewSeparation(&s);
+  EXPECT_EQ(PreviewSeparation(&s), Done());
   EXPECT_EQ(FalseColor(CubeCode(250, 0, 0)), 0xFF0000u);
   EXPECT_EQ(FalseColor(CubeCode(0, 0, 240)), 0x0000FFu);
   EXPECT_TRUE(MessageIds().empty());
@@ -292,7 +293,66 @@ TEST_F(SeparationTest, ColorSetupEnablesByModeAndChecksItsBoxes) {
   ColorSetupDefaults(&state);
   EXPECT_EQ(gConvSettingsEdit->threshold, 50);
   EXPECT_EQ(gConvSettingsEdit->complexity, 10);
-  EXPECT_EQ(MessageIds().size(), 1u);
+  EXPECT_TRUE(MessageIds().empty()) << "the window shows the messages";
+}
+
+// Preview and OK of the Color/Grayscale Setup model return what the window
+// is to show or ask, and show nothing themselves: the false-color note once
+// per opening, a box out of range with the box to focus, the question about
+// methods a color conversion cannot use and its two answers, and a preview
+// that runs short of memory.
+TEST_F(SeparationTest, ColorSetupPreviewAndOKReturnWhatToShowAndAsk) {
+  Store(32, 8, 3, [](int x, int, uint8_t* p) {
+    p[0] = x < 16 ? 250 : 0;
+    p[1] = 0;
+    p[2] = x < 16 ? 0 : 240;
+  });
+  const ColorSetupContext color{false, true, false};
+  ColorSetupState state{};
+  OpenColorSetup(&state);
+  SetPosterizationMode(gConvSettingsEdit, kPosterUnlimited);
+  ColorSetupResult r = ColorSetupPreview(&state, color);
+  EXPECT_EQ(r.status, Done(kStrFalseColorPreview));
+  EXPECT_EQ(SeparationPreviewShown(), kSepPreviewFalseColor);
+  EXPECT_EQ(ColorSetupPreview(&state, color).status, Done()) << "the note comes once per opening";
+  state.typed[kFieldBoost] = 101;
+  r = ColorSetupPreview(&state, color);
+  EXPECT_EQ(r.status, Failed(kStrPercentageRange));
+  EXPECT_EQ(r.field, kFieldBoost);
+  EXPECT_EQ(state.typed[kFieldBoost], 100);
+
+  // A method only a two-color conversion can use: OK asks and stays.
+  gConvSettingsEdit->methodFlags |= Method::centerline;
+  r = ColorSetupOK(&state, color);
+  EXPECT_EQ(r.question, kStrChangeMethodToOutline);
+  EXPECT_FALSE(gDocument->Test(Flag::settingsChanged));
+  r = ColorSetupAnswer(&state, color, true);
+  EXPECT_EQ(r.status, Done());
+  EXPECT_EQ(gConvSettingsEdit->methodFlags & (Method::centerline | Method::outline), Method::outline);
+  EXPECT_TRUE(gConvSettingsEdit->optionFlags & Option::posterize);
+  gConvSettingsEdit->optionFlags |= Option::whiteLines;
+  EXPECT_EQ(ColorSetupOK(&state, color).question, kStrChangeMethodToOutline);
+  // No: posterization goes off and the shown preview becomes black and white.
+  r = ColorSetupAnswer(&state, color, false);
+  EXPECT_EQ(r.status, Done());
+  EXPECT_FALSE(gConvSettingsEdit->optionFlags & Option::posterize);
+  EXPECT_EQ(SeparationPreviewShown(), kSepPreviewBits);
+  r = ColorSetupOK(&state, color);
+  EXPECT_EQ(r.status, Done());
+  EXPECT_EQ(r.question, 0);
+  EXPECT_TRUE(gDocument->Test(Flag::settingsChanged));
+  EXPECT_EQ(gConvSettings->boost, 100);
+  CloseColorSetup(&state);
+  EXPECT_EQ(SeparationPreviewShown(), kSepPreviewNone);
+
+  // Short of memory, the preview fails with the message and shows nothing.
+  OpenColorSetup(&state);
+  MemFailAbove(64);
+  r = ColorSetupPreview(&state, color);
+  MemResetFailures();
+  EXPECT_EQ(r.status, Failed(kStrInsufficientMemory));
+  EXPECT_EQ(SeparationPreviewShown(), kSepPreviewNone);
+  EXPECT_TRUE(MessageIds().empty());
 }
 
 }  // namespace
