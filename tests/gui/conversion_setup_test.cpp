@@ -136,8 +136,11 @@ TEST_F(ConversionSetupWindowTest, TypingDraggingAndClickingLandOnOK) {
     d->findChild<QRadioButton*>(QStringLiteral("lineType2"))->click();
     EXPECT_FALSE(Field(d, "curved")->isEnabled());
     EXPECT_EQ(d->findChild<SetupPicture*>(QStringLiteral("methodPicture"))->picture(), 135);
+    d->move(40, 30);  // where the user left it
     Press(d, QDialogButtonBox::Ok);
   }));
+  EXPECT_EQ(gPrefs->dialogPositions[7][0], 30) << "the position is kept under its index";
+  EXPECT_EQ(gPrefs->dialogPositions[7][1], 40);
   EXPECT_EQ(+gConvSettings->noiseSuppression, 250);
   EXPECT_EQ(+gConvSettings->tolerance, 50);
   EXPECT_EQ(+gConvSettings->lineType, 2);
