@@ -1,6 +1,9 @@
 #include "engine/settings.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "core/records.h"
 
 #include "platform/platform.h"
 #include "platform/string_ids.h"
@@ -107,7 +110,7 @@ int ApplySettingRanges(ConversionSettings* s) {
   for (const SettingRange& r : kSettingRanges) {
     int32_t v = GetSetting(s, r);
     if (v >= r.lo && v <= r.hi) continue;
-    int32_t fixed = r.rule == kUseDefault ? GetSetting(&defaults, r) : v < r.lo ? r.lo : r.hi;
+    int32_t fixed = r.rule == kUseDefault ? GetSetting(&defaults, r) : NearestInRange(r, v);
     PutSetting(s, r, fixed);
     ++changed;
   }
@@ -180,4 +183,22 @@ bool ParseScaledDecimal(const char* text, char separator, int scale, int32_t* va
   double scaled = v * scale + 0.5;
   *value = static_cast<int32_t>(d.negative ? -(v * scale) + 0.5 : scaled);
   return true;
+}
+
+char UserDecimalSeparator() { return gDocument->decimalSeparator ? gDocument->decimalSeparator : '.'; }
+
+std::string FormatScaled(int32_t value, int scale, char separator) {
+  char text[32];
+  // The sign is written once, before the whole part, so that -0.5 reads
+  // "-0.50" rather than "0.-50".
+  const char* sign = value < 0 ? "-" : "";
+  int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
+  long whole = static_cast<long>(magnitude / scale), part = static_cast<long>(magnitude % scale);
+  if (scale == 10)
+    snprintf(text, sizeof text, "%s%ld%c%ld", sign, whole, separator, part);
+  else if (part == 0)
+    snprintf(text, sizeof text, "%s%ld", sign, whole);
+  else
+    snprintf(text, sizeof text, "%s%ld%c%02ld", sign, whole, separator, part);
+  return text;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #pragma pack(push, 1)
 struct ConversionSettings {
@@ -117,6 +118,10 @@ const SettingRange* SettingRangeAt(size_t offset);
 // Reads and writes the field of a range.
 int32_t GetSetting(const ConversionSettings* s, const SettingRange& r);
 void PutSetting(ConversionSettings* s, const SettingRange& r, int32_t value);
+// The limit of `r` nearest to `value` (the value itself when in range).
+inline int32_t NearestInRange(const SettingRange& r, int32_t value) {
+  return value < r.lo ? r.lo : value > r.hi ? r.hi : value;
+}
 // Brings every field into its range and terminates the name; returns the
 // number of fields changed.
 int ApplySettingRanges(ConversionSettings* s);
@@ -156,6 +161,15 @@ Decimal ReadDecimal(const char* text, char separator);
 // 10 for the two tolerances) with 0.5 added before truncation, reading
 // `separator` as the decimal point. Returns false for text that is no number.
 bool ParseScaledDecimal(const char* text, char separator, int scale, int32_t* value);
+
+// The user's decimal separator (of the document record; '.' when unset).
+char UserDecimalSeparator();
+
+// A scaled value as the setup dialogs show it, with `separator` as the
+// decimal point. Scale 100: the whole number alone when there are no
+// hundredths, else two-digit hundredths ("8", "2,50"). Scale 10: always one
+// tenth ("3.0", "1,5").
+std::string FormatScaled(int32_t value, int scale, char separator);
 
 // Percent shown to the user <-> stored byte.
 inline int PercentToByte(int p) { return (p * 255 + 49) / 100; }

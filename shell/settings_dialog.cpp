@@ -107,19 +107,8 @@ void SettingsCancel(SettingsDialogState* d) {
 
 namespace {
 
-// A scaled value as the setup dialogs show it: whole numbers without
-// decimals, else hundredths (scale 100) or tenths (scale 10).
-std::string Scaled(int32_t value, int scale) {
-  char sep = gDocument->decimalSeparator ? gDocument->decimalSeparator : '.';
-  char text[32];
-  if (value % scale == 0)
-    snprintf(text, sizeof text, "%d", value / scale);
-  else if (scale == 10)
-    snprintf(text, sizeof text, "%d%c%d", value / 10, sep, value % 10);
-  else
-    snprintf(text, sizeof text, "%d%c%02d", value / 100, sep, value % 100);
-  return text;
-}
+// A scaled value as the setup dialogs show it.
+std::string Scaled(int32_t value, int scale) { return FormatScaled(value, scale, UserDecimalSeparator()); }
 
 // The names of the bits that are set, joined by ", "; "None" for none.
 struct NamedBit {

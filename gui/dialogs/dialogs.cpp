@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "core/records.h"
 #include "gui/dialogs/color_windows.h"
+#include "gui/dialogs/conversion_setup_window.h"
 #include "gui/dialogs/open_dialog.h"
 #include "gui/dialogs/pref_dialogs.h"
 #include "gui/dialogs/thinning_window.h"
@@ -24,7 +25,8 @@ bool DialogCommandEnabled(int command) {
     case kCmdScratchDisk:
     case kCmdSettings:
     case kCmdColorSetup:
-    case kCmdAdjustLevels: return true;
+    case kCmdAdjustLevels:
+    case kCmdConversionSetup: return true;
     default: return false;
   }
 }
@@ -37,6 +39,7 @@ bool RunDialogCommand(int command, QWidget* parent) {
     case kCmdSettings: RunSettings(parent); return true;
     case kCmdColorSetup: RunColorSetup(parent); return true;
     case kCmdAdjustLevels: RunLevels(parent); return true;
+    case kCmdConversionSetup: RunConversionSetup(parent); return true;
     default: return false;
   }
 }
