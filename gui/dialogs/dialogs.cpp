@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/records.h"
+#include "gui/dialogs/batch_dialogs.h"
 #include "gui/dialogs/pref_dialogs.h"
 #include "platform/platform.h"
 #include "shell/commands.h"
@@ -19,6 +20,7 @@ bool DialogCommandEnabled(int command) {
     case kCmdPlugins:
     case kCmdScratchDisk:
     case kCmdSettings: return true;
+    case kCmdBatchSelect: return gDocument->imageWindow == nullptr;
     default: return false;
   }
 }
@@ -29,6 +31,9 @@ bool RunDialogCommand(int command, QWidget* parent) {
     case kCmdPlugins: RunPluginFolder(parent); return true;
     case kCmdScratchDisk: RunScratchDisk(parent); return true;
     case kCmdSettings: RunSettings(parent); return true;
+    case kCmdBatchSelect:
+      if (DialogCommandEnabled(kCmdBatchSelect)) RunBatchCommand(parent);
+      return true;
     default: return false;
   }
 }
@@ -39,4 +44,4 @@ bool PickImageFile(QWidget* parent, char* path) {
   return CopyName(path, chosen.toUtf8().constData());
 }
 
-void InstallDialogHooks() {}
+void InstallDialogHooks() { InstallBatchDialogHooks(); }
