@@ -926,7 +926,7 @@ int ConvertBatch(const Options& o) {
       ++gFailures;
     }
   }
-  gBatchHooks = BatchHooks{CliSelect, CliDestination, CliToolbox, ItemDone, nullptr};
+  gBatchHooks = BatchHooks{CliSelect, CliDestination, CliToolbox, ItemDone, nullptr, nullptr};
   if (o.jobs > 1 && BatchCount() > 1) {
     if (!BatchDuplicateCheck()) {
       ClearBatchList();

@@ -108,7 +108,7 @@ void NoToolbox(bool) {}
   gWorker.callbacks = &callbacks;
   InstallBackend(PlatformBackend{callbacks.showMessage, WorkerBeep, WorkerProgress, WorkerPump});
   callbacks.startWorker();
-  gBatchHooks = BatchHooks{NoDialog, NoDialog, NoToolbox, WorkerItemDone, WorkerClaim};
+  gBatchHooks = BatchHooks{NoDialog, NoDialog, NoToolbox, WorkerItemDone, WorkerClaim, nullptr};
   RunBatchList();
   ClearBatchList();
   callbacks.endWorker();

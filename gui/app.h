@@ -96,8 +96,6 @@ void ShowAbout(bool splash);
 // preview, the EPS Format dialog. Done when a name was chosen (in
 // gImage->docName and the preferences), Cancelled when not.
 Status SaveArtAsDialog();
-// The EPS Format dialog: chooses the preview kind (1 none, 4 black and
-// white TIFF, 5 color TIFF). False when cancelled.
-bool ChooseEpsPreview(QWidget* parent, int16_t* preview);
+// The EPS Format dialog (ChooseEpsPreview) is in gui/dialogs/eps_format.h.
 // Save Pixel Image As: Done with a path chosen, else Cancelled.
 Status SavePixelImageDialog(char* path);

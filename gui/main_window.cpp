@@ -605,6 +605,7 @@ Status WritePixelImageHook(const char* path) {
 void InstallDesktop() {
   InstallQtBackend();
   InstallDialogHooks();
+  gBatchHooks.showToolbox = ShowToolbox;  // hidden for the length of a batch run
   InstallConversionFeedback();
   gShellHooks.createImageWindow = CreateImageWindowHook;
   gShellHooks.destroyImageWindow = DestroyImageWindow;

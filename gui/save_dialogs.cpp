@@ -2,22 +2,17 @@
 // dialogs whose type list rewrites the name's extension at once, and which
 // stay open once more when a name without a dot is confirmed (the type's
 // extension is appended for the user to see).
-#include <QButtonGroup>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <cstring>
 #include <vector>
 
 #include "core/records.h"
 #include "gui/app.h"
+#include "gui/dialogs/eps_format.h"
 #include "platform/string_ids.h"
 #include "raster/pixel_writers.h"
 #include "shell/document.h"
@@ -95,36 +90,6 @@ class TypedSaveDialog : public QFileDialog {
 };
 
 }  // namespace
-
-bool ChooseEpsPreview(QWidget* parent, int16_t* preview) {
-  QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("epsFormat"));
-  dialog.setWindowTitle(QString::fromUtf8(LoadString(kStrEpsFormatTitle)));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* box = new QGroupBox(QString::fromUtf8(LoadString(kStrEpsPreview)), &dialog);
-  auto* boxLayout = new QVBoxLayout(box);
-  auto* group = new QButtonGroup(&dialog);
-  const int kinds[3] = {kPreviewHeaderOnly, kPreviewTiffBw, kPreviewTiffColor};
-  const int labels[3] = {kStrEpsPreviewNone, kStrEpsPreviewBW, kStrEpsPreviewColor};
-  for (int k = 0; k < 3; ++k) {
-    auto* radio = new QRadioButton(QString::fromUtf8(LoadString(labels[k])), box);
-    radio->setObjectName(QStringLiteral("preview%1").arg(kinds[k]));
-    group->addButton(radio, kinds[k]);
-    boxLayout->addWidget(radio);
-    radio->setChecked(kinds[k] == *preview || (k == 0 && !IsTiffPreview(*preview)));
-  }
-  layout->addWidget(box);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
-                                       &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog,
-                   [] { OpenHelp(QStringLiteral("epsFormat")); });
-  layout->addWidget(buttons);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  *preview = static_cast<int16_t>(group->checkedId());
-  return true;
-}
 
 Status SaveArtAsDialog() {
   *gPrefsEdit = *gPrefs;

@@ -327,6 +327,21 @@ bool SameFile(const char* a, const char* b) {
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::vector<FolderItem> ListFolder(const char* folder) {
+  std::vector<FolderItem> items;
+  DIR* dir = opendir(folder[0] ? folder : ".");
+  if (!dir) return items;
+  std::string base(folder[0] ? folder : "./");
+  if (base.back() != kPathSeparator) base.push_back(kPathSeparator);
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
+    items.push_back({name, FileKindOf((base + name).c_str()) == kFileFolder});
+  }
+  closedir(dir);
+  return items;
+}
+
 bool SameFileAsOpen(int16_t file, const char* path) {
   int fd = Fd(file);
   struct stat sa, sb;

@@ -30,6 +30,9 @@ bool AppendName(char* dst, const char* src);
 
 // The folder separator that ends every folder name.
 constexpr char kPathSeparator = '/';
+// Ends a folder name (in a name buffer) with the separator; false, the name
+// unchanged, when it would not fit.
+bool EndWithSeparator(char* folder);
 
 // ---------------------------------------------------------------------------
 // Files. Handles are small positive integers; -1 (kNoFile) means none.
@@ -82,6 +85,15 @@ int FileKindOf(const char* path);
 bool SameFile(const char* a, const char* b);
 // True when `path` is the file open as `file`.
 bool SameFileAsOpen(int16_t file, const char* path);
+
+// The names in a folder ("." and ".." left out), each with whether it is a
+// folder (symbolic links followed), in no particular order; empty when the
+// folder cannot be read.
+struct FolderItem {
+  std::string name;
+  bool folder;
+};
+std::vector<FolderItem> ListFolder(const char* folder);
 
 // ---------------------------------------------------------------------------
 // Memory handles: zero-filled movable blocks, locked while in use. Handles

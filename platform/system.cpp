@@ -18,15 +18,15 @@ char gModuleFolder[kNameBufferSize] = "";
 char gTempFolder[kNameBufferSize] = "";
 char gConfigFolder[kNameBufferSize] = "";
 
-// Ends a folder name with the separator; false when it would not fit.
+
+}  // namespace
+
 bool EndWithSeparator(char* folder) {
   size_t n = strlen(folder);
   if (n > 0 && folder[n - 1] == kPathSeparator) return true;
   const char sep[2] = {kPathSeparator, 0};
   return AppendName(folder, sep);
 }
-
-}  // namespace
 
 uint32_t TickCount() {
   if (gTickSource) return gTickSource();

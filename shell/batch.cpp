@@ -1,7 +1,9 @@
 #include "shell/batch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -87,8 +89,13 @@ int ProcessItem(const BatchEntry& entry, const std::vector<std::string>& inputs)
   if (FileExists(output) && !(gPrefs->flags1 & PrefFlag::batchReplaceFiles)) {
     // The Prompt dialog's Overwrite, Skip and Cancel are the Yes, No and
     // Cancel answers of the three-button question.
-    std::string text = std::string(LoadString(kStrFileAlreadyExists)) + "\n" + output;
-    int answer = AskYesNoCancel(kStrFileAlreadyExists, text.c_str());
+    int answer;
+    if (gBatchHooks.existingFile) {
+      answer = gBatchHooks.existingFile(output);
+    } else {
+      std::string text = std::string(LoadString(kStrFileAlreadyExists)) + "\n" + output;
+      answer = AskYesNoCancel(kStrFileAlreadyExists, text.c_str());
+    }
     if (answer == kAnswerNo) {
       Report(source.c_str(), output, kItemSkipped);
       return -1;
@@ -129,10 +136,10 @@ int ProcessItem(const BatchEntry& entry, const std::vector<std::string>& inputs)
 
 }  // namespace
 
-BatchHooks gBatchHooks = {HeadlessSelect, HeadlessDestination, HeadlessToolbox, HeadlessItemDone, nullptr};
+BatchHooks gBatchHooks = {HeadlessSelect, HeadlessDestination, HeadlessToolbox, HeadlessItemDone, nullptr, nullptr};
 
 void InstallHeadlessBatchHooks() {
-  gBatchHooks = {HeadlessSelect, HeadlessDestination, HeadlessToolbox, HeadlessItemDone, nullptr};
+  gBatchHooks = {HeadlessSelect, HeadlessDestination, HeadlessToolbox, HeadlessItemDone, nullptr, nullptr};
 }
 
 int BatchCount() { return gListHandle != kNoMem && gDocument->batchFileCount > 0 ? gDocument->batchFileCount : 0; }
@@ -262,4 +269,171 @@ void RunBatch() {
     gDocument->Set(Flag::toolboxVisible);
   }
   gDocument->Clear(Flag::batchRunning);
+}
+
+// ---------------------------------------------------------------------------
+// The Batch Select dialog's model.
+
+namespace {
+
+const char* const kTypePatterns[kBatchTypeCount] = {"*.TIF", "*.RVD", "*.PCX", "*.PNT", "*.*"};
+char gSourceFolder[kNameBufferSize] = "";  // empty until first used: the program's folder
+int gSourceType = 0;
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  int c = strcasecmp(a.c_str(), b.c_str());
+  return c != 0 ? c < 0 : a < b;
+}
+
+// Whether a file name matches a pattern "*.EXT" ("*.*": every name).
+bool MatchesType(const std::string& name, const char* pattern) {
+  const char* ext = pattern + 2;
+  if (!strcmp(ext, "*")) return true;
+  size_t dot = name.rfind('.');
+  return dot != std::string::npos && !strcasecmp(name.c_str() + dot + 1, ext);
+}
+
+// The folder above `folder` (which ends with the separator), with its
+// separator; the root stays the root.
+std::string ParentFolder(const std::string& folder) {
+  if (folder.size() <= 1) return folder;
+  size_t slash = folder.rfind(kPathSeparator, folder.size() - 2);
+  return slash == std::string::npos ? folder : folder.substr(0, slash + 1);
+}
+
+}  // namespace
+
+const char* BatchTypePattern(int type) { return type >= 0 && type < kBatchTypeCount ? kTypePatterns[type] : ""; }
+
+int BatchSourceType() { return gSourceType; }
+
+void SetBatchSourceType(int type) {
+  if (type >= 0 && type < kBatchTypeCount) gSourceType = type;
+}
+
+const char* BatchSourceFolder() {
+  if (!gSourceFolder[0]) CopyName(gSourceFolder, ModuleFolder());
+  return gSourceFolder;
+}
+
+bool SetBatchSourceFolder(const char* folder) {
+  char name[kNameBufferSize];
+  if (!CopyName(name, folder) || FileKindOf(name) != kFileFolder || !EndWithSeparator(name)) return false;
+  memcpy(gSourceFolder, name, sizeof name);
+  return true;
+}
+
+std::vector<std::string> BatchSourceLines() {
+  std::vector<std::string> files, folders;
+  for (const FolderItem& item : ListFolder(BatchSourceFolder())) {
+    if (item.name.empty() || item.name[0] == '.') continue;
+    if (item.folder) folders.push_back("[" + item.name + "]");
+    else if (MatchesType(item.name, kTypePatterns[gSourceType])) files.push_back(item.name);
+  }
+  std::sort(files.begin(), files.end(), LessNoCase);
+  std::sort(folders.begin(), folders.end(), LessNoCase);
+  if (ParentFolder(BatchSourceFolder()) != BatchSourceFolder()) folders.insert(folders.begin(), "[..]");
+  files.insert(files.end(), folders.begin(), folders.end());
+  return files;
+}
+
+bool IsBatchFolderLine(const std::string& line) {
+  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+bool OpenBatchSourceLine(const std::string& line) {
+  if (!IsBatchFolderLine(line)) {
+    int before = BatchCount();
+    CopyBatchLines({line});
+    return BatchCount() != before;
+  }
+  std::string name = line.substr(1, line.size() - 2);
+  std::string folder = BatchSourceFolder();
+  if (name == "..") return SetBatchSourceFolder(ParentFolder(folder).c_str()) && folder != gSourceFolder;
+  return SetBatchSourceFolder((folder + name).c_str());
+}
+
+Status CopyBatchLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (IsBatchFolderLine(line)) continue;
+    Status added = AddBatchEntry(BatchSourceFolder(), line.c_str());
+    // A file listed already (or a name that does not fit) is passed by;
+    // short memory ends the copy after its message.
+    if (added.kind == kStatusFailed && added.message == kStrNotEnoughMemory) return added;
+  }
+  return Done();
+}
+
+std::string BatchCountCaption() {
+  int count = BatchCount();
+  char caption[96];
+  snprintf(caption, sizeof caption, "%d %s", count, LoadString(count == 1 ? kStrFileToConvert : kStrFilesToConvert));
+  return caption;
+}
+
+void RemoveBatchEntries(std::vector<int> indices) {
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  for (auto i = indices.rbegin(); i != indices.rend(); ++i) RemoveBatchEntry(*i);
+}
+
+const PrefCheckBox kBatchSelectBoxes[kBatchSelectBoxCount] = {
+    {kStrBatchToSourceFolder, 0, PrefFlag::batchToSourceFolder},
+    {kStrBatchReplaceFiles, 1, PrefFlag::batchReplaceFiles},
+};
+
+bool BeginBatchProcessing() {
+  if (!BatchDuplicateCheck()) return false;
+  CommitPrefsEdit();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The Format box.
+
+namespace {
+
+struct BatchFormatEntry {
+  int label;
+  int16_t format;
+  bool preview;
+};
+const BatchFormatEntry kBatchFormats[kBatchFormatCount] = {
+    {kStrTypeVexmoor, kFormatEps5, false},
+    {kStrTypeVexmoorEps, kFormatEps5, true},
+    {kStrTypeEnhancedMetafile, kFormatMetafile, false},
+    {kStrTypeDxf, kFormatDxf, false},
+};
+
+}  // namespace
+
+int BatchFormatLabel(int index) { return index >= 0 && index < kBatchFormatCount ? kBatchFormats[index].label : 0; }
+
+int BatchFormatIndex() {
+  switch (gPrefsEdit->outputFormat) {
+    case kFormatMetafile: return 2;
+    case kFormatDxf: return 3;
+    default: return gPrefsEdit->previewKind != kPreviewNone ? 1 : 0;
+  }
+}
+
+bool SetBatchFormat(int index) {
+  if (index < 0 || index >= kBatchFormatCount) return false;
+  const BatchFormatEntry& e = kBatchFormats[index];
+  gPrefsEdit->outputFormat = e.format;
+  if (e.format == kFormatEps5) {
+    if (!e.preview) gPrefsEdit->previewKind = kPreviewNone;
+    else if (gPrefsEdit->previewKind == kPreviewNone) gPrefsEdit->previewKind = kPreviewHeaderOnly;
+  }
+  return e.preview;
+}
+
+const char* BatchDestinationStart() { return gDocument->batchDestFolder; }
+
+Status SetBatchDestination(const char* folder) {
+  char name[kNameBufferSize];
+  if (!folder[0]) return Failed();
+  if (!CopyName(name, folder) || !EndWithSeparator(name)) return Failed(kStrNameTooLong);
+  memcpy(gDocument->batchDestFolder, name, sizeof name);
+  return Done();
 }

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/status.h"
 #include "platform/platform.h"
+#include "shell/option_dialogs.h"
 
 // One entry of the batch list: the folder (ending with the separator) and
 // the file name.
@@ -83,6 +86,11 @@ struct BatchHooks {
   // process converts the item, false to pass it by unreported (a batch
   // spread over worker processes, each holding the whole list).
   bool (*claimItem)();
+  // Asked when the art file `output` (full path) exists and existing files
+  // are not replaced: kAnswerYes to overwrite it, kAnswerNo to skip the
+  // item, kAnswerCancel to go back to the selection. Unset: the
+  // three-button question (Yes, No, Cancel) with message 1034 and the name.
+  int (*existingFile)(const char* output);
 };
 extern BatchHooks gBatchHooks;
 void InstallHeadlessBatchHooks();
@@ -97,3 +105,65 @@ int RunBatchList();
 // empty or the selection is cancelled (which empties the list); then
 // `batchRunning` is cleared.
 void RunBatch();
+
+// ---------------------------------------------------------------------------
+// The Batch Select dialog's model. The dialog works on the preferences'
+// working copy (BeginPrefsEdit when it opens). Its left side browses a
+// source folder for image files of one type; the folder and the type are
+// kept from one opening to the next for the life of the program, the folder
+// starting as the program's own.
+inline constexpr int kBatchTypeCount = 5;
+// The file types: "*.TIF", "*.RVD", "*.PCX", "*.PNT" and "*.*" (every file:
+// the readers know their kinds by content, and more kinds than those four).
+const char* BatchTypePattern(int type);
+int BatchSourceType();
+void SetBatchSourceType(int type);  // a type out of range is ignored
+const char* BatchSourceFolder();    // ends with the separator
+// Sets the source folder (a separator is added). False, nothing changed,
+// when it is not a folder or does not fit a name buffer.
+bool SetBatchSourceFolder(const char* folder);
+// The lines of the source list: the files of the folder that match the type
+// (the extension compared without regard to case), then its subfolders in
+// brackets, "[..]" (the folder above) first; each group sorted without
+// regard to case. Hidden names (starting with a dot) are left out.
+std::vector<std::string> BatchSourceLines();
+bool IsBatchFolderLine(const std::string& line);
+// Double click on a line: a folder line moves into that folder ("[..]": the
+// folder above); a file line is copied to the list as Copy >> does. False
+// when nothing changed.
+bool OpenBatchSourceLine(const std::string& line);
+// Copy >>: appends the file lines among `lines` (folder lines are passed by)
+// with the source folder; a file already listed from that folder is passed
+// by. Failed after message 237 when memory ran short (the rest is not added).
+Status CopyBatchLines(const std::vector<std::string>& lines);
+// The caption of the list: "%d %s" with the count and "File to Convert"
+// (one) or "Files to Convert".
+std::string BatchCountCaption();
+// Remove: the entries at these indices (any order, out of range passed by).
+void RemoveBatchEntries(std::vector<int> indices);
+// The two check boxes: "Batch Output To Source Folder" and "Replace Files
+// With Same Name" over the working copy (PrefBoxChecked, SetPrefBox).
+inline constexpr int kBatchSelectBoxCount = 2;
+extern const PrefCheckBox kBatchSelectBoxes[kBatchSelectBoxCount];
+// Begin Processing: the duplicate check (BatchDuplicateCheck); when the user
+// goes on, the working copy is committed. False: the dialog stays open.
+bool BeginBatchProcessing();
+
+// ---------------------------------------------------------------------------
+// The Format box of the Save Batch Format and Batch Destination dialogs:
+// "Vexmoor (*.qv)", "Vexmoor EPS (*.eps)", "Enhanced Metafile (*.emf)",
+// "DXF (*.dxf)".
+inline constexpr int kBatchFormatCount = 4;
+int BatchFormatLabel(int index);  // string id of the box's entry
+// The entry that shows the working copy's format and preview.
+int BatchFormatIndex();
+// Takes the entry into the working copy: the plain EPS without a preview,
+// the EPS with a preview (the header-only preview unless one is set), the metafile or DXF. True when the art then carries a preview, so
+// that the EPS Format dialog is to confirm it before the dialog closes.
+bool SetBatchFormat(int index);
+// The folder the destination dialog opens in: the destination chosen
+// before, else "" (the current folder).
+const char* BatchDestinationStart();
+// The destination folder chosen (a separator is added). Failed with message
+// 1900 (nothing changed) when it does not fit.
+Status SetBatchDestination(const char* folder);

@@ -7,6 +7,7 @@
 
 #include "core/host.h"
 #include "core/records.h"
+#include "gui/dialogs/batch_dialogs.h"
 #include "gui/dialogs/color_windows.h"
 #include "gui/dialogs/conversion_setup_window.h"
 #include "gui/dialogs/open_dialog.h"
@@ -27,6 +28,7 @@ bool DialogCommandEnabled(int command) {
     case kCmdColorSetup:
     case kCmdAdjustLevels:
     case kCmdConversionSetup: return true;
+    case kCmdBatchSelect: return gDocument->imageWindow == nullptr;
     default: return false;
   }
 }
@@ -40,6 +42,9 @@ bool RunDialogCommand(int command, QWidget* parent) {
     case kCmdColorSetup: RunColorSetup(parent); return true;
     case kCmdAdjustLevels: RunLevels(parent); return true;
     case kCmdConversionSetup: RunConversionSetup(parent); return true;
+    case kCmdBatchSelect:
+      if (DialogCommandEnabled(kCmdBatchSelect)) RunBatchCommand(parent);
+      return true;
     default: return false;
   }
 }
@@ -54,4 +59,5 @@ bool PickImageFile(QWidget*, char* path) {
 void InstallDialogHooks() {
   gHost.thinningWindowChanged = SyncThinningWindow;
   gOpenImageDialog = RunOpenImageDialog;
+  InstallBatchDialogHooks();
 }

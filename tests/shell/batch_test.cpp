@@ -38,7 +38,7 @@ class BatchTest : public TessTest {
     TessTest::SetUp();
     DefaultPrefsRecord(gPrefs);
     CopyName(gPrefs->scratchFolder, Dir().c_str());
-    gBatchHooks = BatchHooks{ScriptedSelect, ScriptedDestination, RecordToolbox, Collect, nullptr};
+    gBatchHooks = BatchHooks{ScriptedSelect, ScriptedDestination, RecordToolbox, Collect, nullptr, nullptr};
     gItems.clear();
     gDialogScript.clear();
     gDialogCalls.clear();
@@ -384,3 +384,159 @@ TEST_F(BatchRunTest, StopEndsTheRunAndKeepsTheRest) {
 }
 
 }  // namespace
+
+// The existing-file hook of the desktop replaces the three-button question:
+// it is asked with the art file's full path, and its answers act as
+// Overwrite, Skip and Cancel.
+std::vector<std::string> gAskedFor;
+int gExistingAnswer = kAnswerNo;
+int AnswerExisting(const char* output) {
+  gAskedFor.push_back(output);
+  return gExistingAnswer;
+}
+
+TEST_F(BatchTest, ExistingFileHookAnswersInsteadOfTheQuestion) {
+  gAskedFor.clear();
+  gBatchHooks.existingFile = AnswerExisting;
+  WriteFileBytes(Out() + "one.eps", "old art");
+  AddBatchEntry(In().c_str(), "one.tif");
+  gExistingAnswer = kAnswerNo;
+  EXPECT_EQ(RunBatchList(), kBatchDone);
+  EXPECT_EQ(gAskedFor, std::vector<std::string>{Out() + "one.eps"});
+  EXPECT_TRUE(MessageLog().empty());
+  ASSERT_EQ(gItems.size(), 1u);
+  EXPECT_EQ(gItems[0].status, kItemSkipped);
+
+  AddBatchEntry(In().c_str(), "one.tif");
+  gExistingAnswer = kAnswerCancel;
+  EXPECT_EQ(RunBatchList(), kBatchCancelled);
+  EXPECT_EQ(gItems.size(), 1u);
+
+  AddBatchEntry(In().c_str(), "one.tif");
+  gExistingAnswer = kAnswerYes;  // goes on to open the item (there is none here)
+  EXPECT_EQ(RunBatchList(), kBatchDone);
+  ASSERT_EQ(gItems.size(), 2u);
+  EXPECT_EQ(gItems[1].status, kItemOpenFailed);
+  EXPECT_EQ(gAskedFor.size(), 3u);
+  gDocument->Clear(Flag::batchRunning);
+}
+
+// The Batch Select dialog's model: browsing the source folder, copying to
+// the list, removing, the caption, Begin Processing and the check boxes.
+TEST_F(BatchTest, SelectionBrowsesTheSourceFolderByType) {
+  for (const char* name : {"a.tif", "B.TIF", "c.pcx", "notes", ".hidden.tif", "d.tiff"})
+    WriteFileBytes(In() + name, "x");
+  MakeFolder((In() + "sub/").c_str());
+  MakeFolder((In() + "Alpha/").c_str());
+  EXPECT_FALSE(SetBatchSourceFolder((In() + "a.tif").c_str()));  // not a folder
+  ASSERT_TRUE(SetBatchSourceFolder((Dir() + "in").c_str()));
+  EXPECT_EQ(std::string(BatchSourceFolder()), In());
+
+  struct Case {
+    int type;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, {"a.tif", "B.TIF", "[..]", "[Alpha]", "[sub]"}},
+      {2, {"c.pcx", "[..]", "[Alpha]", "[sub]"}},
+      {1, {"[..]", "[Alpha]", "[sub]"}},
+      {4, {"a.tif", "B.TIF", "c.pcx", "d.tiff", "notes", "[..]", "[Alpha]", "[sub]"}},
+  };
+  for (const Case& c : cases) {
+    SetBatchSourceType(c.type);
+    EXPECT_EQ(BatchSourceLines(), c.lines) << BatchTypePattern(c.type);
+  }
+  SetBatchSourceType(9);  // out of range: kept
+  EXPECT_EQ(BatchSourceType(), 4);
+
+  // Double clicks: into a folder, up again; a file line is copied.
+  EXPECT_TRUE(OpenBatchSourceLine("[sub]"));
+  EXPECT_EQ(std::string(BatchSourceFolder()), In() + "sub/");
+  EXPECT_TRUE(OpenBatchSourceLine("[..]"));
+  EXPECT_EQ(std::string(BatchSourceFolder()), In());
+  EXPECT_TRUE(OpenBatchSourceLine("c.pcx"));
+  EXPECT_FALSE(OpenBatchSourceLine("c.pcx"));  // listed already
+  ASSERT_TRUE(SetBatchSourceFolder("/"));
+  EXPECT_TRUE(BatchSourceLines().empty() || BatchSourceLines().front() != "[..]");
+  EXPECT_FALSE(OpenBatchSourceLine("[..]"));  // the root has nothing above
+  SetBatchSourceType(0);
+}
+
+TEST_F(BatchTest, SelectionCopiesRemovesAndCounts) {
+  ASSERT_TRUE(SetBatchSourceFolder(In().c_str()));
+  EXPECT_EQ(BatchCountCaption(), "0 Files to Convert");
+  EXPECT_TRUE(CopyBatchLines({"a.tif", "[sub]", "b.tif", "a.tif"}).ok());
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.tif", "b.tif"}));
+  EXPECT_EQ(std::string(BatchEntryAt(0)->folder), In());
+  EXPECT_EQ(BatchCountCaption(), "2 Files to Convert");
+  ASSERT_TRUE(SetBatchSourceFolder(Out().c_str()));
+  EXPECT_TRUE(CopyBatchLines({"a.tif", "c.tif", "d.tif"}).ok());  // a.tif of another folder
+  RemoveBatchEntries({4, 0, 4, 99});
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"b.tif", "a.tif", "c.tif"}));
+  RemoveBatchEntries({0, 2});
+  EXPECT_EQ(BatchCountCaption(), "1 File to Convert");
+
+  // Short memory: message 237 once, the copy ends there.
+  for (int i = BatchCount(); i < 16; ++i) AddBatchEntry(In().c_str(), ("f" + std::to_string(i)).c_str());
+  MemFailNext(1);
+  Status copied = CopyBatchLines({"x.tif", "y.tif"});
+  EXPECT_EQ(copied, Failed(kStrNotEnoughMemory));
+  EXPECT_EQ(MessageIds(), std::vector<int>{kStrNotEnoughMemory});
+  EXPECT_EQ(BatchCount(), 16);
+}
+
+TEST_F(BatchTest, BeginProcessingCommitsAfterTheDuplicateCheck) {
+  BeginPrefsEdit();
+  SetPrefBox(kBatchSelectBoxes[0], true);
+  SetPrefBox(kBatchSelectBoxes[1], true);
+  EXPECT_TRUE(gPrefsEdit->flags0 & PrefFlag::batchToSourceFolder);
+  EXPECT_TRUE(gPrefsEdit->flags1 & PrefFlag::batchReplaceFiles);
+  AddBatchEntry(In().c_str(), "scan.tif");
+  AddBatchEntry(Out().c_str(), "scan.pcx");
+  ScriptAnswers({kAnswerNo});
+  EXPECT_FALSE(BeginBatchProcessing());
+  EXPECT_FALSE(gPrefs->flags0 & PrefFlag::batchToSourceFolder);
+  ScriptAnswers({kAnswerYes});
+  EXPECT_TRUE(BeginBatchProcessing());
+  EXPECT_TRUE(gPrefs->flags0 & PrefFlag::batchToSourceFolder);
+  EXPECT_TRUE(gPrefs->flags1 & PrefFlag::batchReplaceFiles);
+  EXPECT_EQ(MessageIds(), (std::vector<int>{kStrBatchDuplicateName, kStrBatchDuplicateName}));
+}
+
+TEST_F(BatchTest, FormatBoxShowsAndSetsTheFormat) {
+  struct Shown {
+    int16_t format, preview;
+    int index;
+  } shown[] = {{kFormatEps5, kPreviewNone, 0}, {kFormatEps5, kPreviewHeaderOnly, 1},
+               {kFormatEps5, kPreviewTiffColor, 1}, {kFormatMetafile, kPreviewTiffBw, 2},
+               {kFormatDxf, kPreviewNone, 3}, {kFormatRetired, kPreviewNone, 0}};
+  for (const Shown& s : shown) {
+    gPrefsEdit->outputFormat = s.format;
+    gPrefsEdit->previewKind = s.preview;
+    EXPECT_EQ(BatchFormatIndex(), s.index) << s.format << "/" << s.preview;
+  }
+  struct Set {
+    int16_t previewBefore;
+    int index;
+    int16_t format, preview;
+    bool epsFormat;
+  } sets[] = {{kPreviewTiffBw, 0, kFormatEps5, kPreviewNone, false},
+              {kPreviewNone, 1, kFormatEps5, kPreviewHeaderOnly, true},
+              {kPreviewTiffColor, 1, kFormatEps5, kPreviewTiffColor, true},
+              {kPreviewTiffBw, 2, kFormatMetafile, kPreviewTiffBw, false},
+              {kPreviewNone, 3, kFormatDxf, kPreviewNone, false}};
+  for (const Set& s : sets) {
+    gPrefsEdit->previewKind = s.previewBefore;
+    EXPECT_EQ(SetBatchFormat(s.index), s.epsFormat) << s.index;
+    EXPECT_EQ(gPrefsEdit->outputFormat, s.format) << s.index;
+    EXPECT_EQ(gPrefsEdit->previewKind, s.preview) << s.index;
+    EXPECT_EQ(BatchFormatIndex(), s.index);
+  }
+  EXPECT_STREQ(LoadString(BatchFormatLabel(2)), "Enhanced Metafile (*.emf)");
+}
+
+TEST_F(BatchTest, DestinationFolderEndsWithTheSeparator) {
+  ASSERT_TRUE(SetBatchDestination((Dir() + "in").c_str()).ok());
+  EXPECT_EQ(std::string(BatchDestinationStart()), In());
+  EXPECT_EQ(SetBatchDestination(std::string(254, 'd').c_str()), Failed(kStrNameTooLong));
+  EXPECT_EQ(std::string(gDocument->batchDestFolder), In());
+}
