@@ -40,9 +40,11 @@ void CustomColorDialogOpen(CustomColorDialogState* d) {
   d->saved.assign(list, list + n);
   d->origin.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) d->origin[static_cast<size_t>(i)] = i;
+  d->open = true;
 }
 
 void CustomColorDialogOK(CustomColorDialogState* d) {
+  if (!d->open) return;
   TrackAdded(d);
   for (int16_t i = 0; i < gPathCount; ++i) {
     PathRecord& r = gPaths[i];
@@ -52,14 +54,18 @@ void CustomColorDialogOK(CustomColorDialogState* d) {
   gDocument->Set(Flag::artModified);
   d->saved.clear();
   d->origin.clear();
+  d->open = false;
 }
 
 void CustomColorDialogCancel(CustomColorDialogState* d) {
+  // Once closed, a further Cancel has no opening list to put back.
+  if (!d->open) return;
   // The opening list fitted in memory; putting it back into a block of its
   // size can only fail when memory has run out, and then says so.
   if (!SetCustomColors(d->saved.data(), static_cast<int>(d->saved.size()))) ShowWarning(kStrNotEnoughMemory);
   d->saved.clear();
   d->origin.clear();
+  d->open = false;
 }
 
 Status CommitColorName(int index, const char* name) {

@@ -21,6 +21,7 @@
 struct CustomColorDialogState {
   std::vector<CustomColorEntry> saved;  // the list at opening (Cancel)
   std::vector<int> origin;              // per entry: its index at opening, -1 when added since
+  bool open = false;                    // between opening and OK or Cancel
 };
 
 void CustomColorDialogOpen(CustomColorDialogState* d);

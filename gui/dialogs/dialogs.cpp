@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/records.h"
+#include "gui/dialogs/custom_color_window.h"
 #include "gui/dialogs/pref_dialogs.h"
 #include "platform/platform.h"
 #include "shell/commands.h"
@@ -18,7 +19,8 @@ bool DialogCommandEnabled(int command) {
     case kCmdGeneralPrefs:
     case kCmdPlugins:
     case kCmdScratchDisk:
-    case kCmdSettings: return true;
+    case kCmdSettings:
+    case kCmdCustomColor: return true;
     default: return false;
   }
 }
@@ -29,6 +31,7 @@ bool RunDialogCommand(int command, QWidget* parent) {
     case kCmdPlugins: RunPluginFolder(parent); return true;
     case kCmdScratchDisk: RunScratchDisk(parent); return true;
     case kCmdSettings: RunSettings(parent); return true;
+    case kCmdCustomColor: RunCustomColor(parent); return true;
     default: return false;
   }
 }

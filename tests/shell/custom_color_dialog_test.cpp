@@ -70,6 +70,13 @@ TEST_F(CustomColorDialogTest, CancelPutsTheOpeningListBack) {
   EXPECT_EQ(CustomColorAt(1)->color[0], 0);
   EXPECT_FALSE(gDocument->Test(Flag::artModified));
   EXPECT_TRUE(MessageIds().empty());
+
+  // A dialog closed with OK has nothing to put back.
+  CustomColorDialogOpen(&d);
+  DialogDeleteColors(&d, {0});
+  CustomColorDialogOK(&d);
+  CustomColorDialogCancel(&d);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Red", "Sea"}));
 }
 
 TEST_F(CustomColorDialogTest, OKMovesThePathsToTheEditedList) {
