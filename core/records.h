@@ -263,10 +263,12 @@ inline constexpr uint8_t expandSpread = 0x08;       // flags0
 inline constexpr uint8_t infoPaletteOpen = 0x10;    // flags0
 inline constexpr uint8_t paintStyleOption = 0x20;   // flags0, an option of the Paint Style palette
 inline constexpr uint8_t batchToSourceFolder = 0x40;  // flags0
+inline constexpr uint8_t exportTaggedOnly = 0x80;   // flags0, "Export tagged colors only"
 inline constexpr uint8_t batchReplaceFiles = 0x01;  // flags1
 inline constexpr uint8_t savePositions = 0x02;      // flags1
 inline constexpr uint8_t paintStyleOpen = 0x04;     // flags1
 inline constexpr uint8_t eliminateHidden = 0x10;    // flags1
+inline constexpr uint8_t paletteTaggedOnly = 0x20;  // flags1, the Paint Style palette shows tagged colors only
 }  // namespace PrefFlag
 
 // ---------------------------------------------------------------------------

@@ -292,19 +292,19 @@ Status AddBuiltInColors() {
   return Done();
 }
 
+void DefaultCustomColorsPath(char* path) {
+  if (!CopyName(path, ModuleFolder()) || !AppendName(path, "Default Custom Colors")) path[0] = 0;
+}
+
 Status LoadDefaultCustomColors() {
   ClearCustomColors();
   char path[kNameBufferSize];
-  if (!CopyName(path, ModuleFolder()) || !AppendName(path, "Default Custom Colors")) path[0] = 0;
+  DefaultCustomColorsPath(path);
   int16_t file = path[0] ? FileOpen(path, kFileRead) : kNoFile;
-  if (file != kNoFile) {
-    Status read = ReadColorFile(file, nullptr, nullptr);
-    FileClose(file);
-    return read;
-  }
-  std::string text = FormatString(kStrCantLocateColorFile, path);
-  if (AskQuestion(kStrCantLocateColorFile, text.c_str()) != kAnswerYes) return Cancelled();
-  return AddBuiltInColors();
+  if (file == kNoFile) return Failed(kStrCantLocateColorFile);
+  Status read = ReadColorFile(file, nullptr, nullptr);
+  FileClose(file);
+  return read;
 }
 
 void FormatColorFraction(uint8_t component, char* text) {
@@ -440,11 +440,15 @@ Status RenameCustomColor(int index, const char* name) {
   return Done();
 }
 
-Status SetSwatchColor(int index, const uint8_t cmyk[4]) {
+bool SwatchNeedsConfirm(int index) {
+  const CustomColorEntry* e = CustomColorAt(index);
+  return e && !StartsWith(e->name, LoadString(kStrNewColor));
+}
+
+Status SetSwatchColor(int index, const uint8_t cmyk[4], bool replaceConfirmed) {
   CustomColorEntry* e = CustomColorAt(index);
   if (!e) return Failed();
-  if (!StartsWith(e->name, LoadString(kStrNewColor)) && AskQuestion(kStrReplaceColorValues) != kAnswerYes)
-    return Cancelled();
+  if (SwatchNeedsConfirm(index) && !replaceConfirmed) return Failed(kStrReplaceColorValues);
   memcpy(e->color, cmyk, 4);
   return Done();
 }

@@ -61,9 +61,14 @@ Status TakeColorLine(const char* text);
 Status ReadColorFile(int16_t file, CustomColorEntry* source, int* sourceCount);
 // Adds the 29 built-in colors.
 Status AddBuiltInColors();
+// The full name of "Default Custom Colors" in the program's folder ("" when
+// it does not fit). `path` holds kNameBufferSize bytes.
+void DefaultCustomColorsPath(char* path);
 // Start-up without a list in the preferences: empties the list and reads
-// "Default Custom Colors" from the program's folder, asking whether to use
-// the built-in list when that file cannot be opened (Cancelled on No).
+// "Default Custom Colors" from the program's folder. When that file cannot
+// be opened the list stays empty and the result is Failed with message 1018,
+// a question for the caller to ask (with DefaultCustomColorsPath in its
+// text): on Yes the caller adds the built-in list (AddBuiltInColors).
 Status LoadDefaultCustomColors();
 // Writes the list (or only its tagged entries) as a color file. Failed with
 // the export message when the file cannot be created or written.
@@ -85,9 +90,13 @@ Status NewCustomColor(bool tagged, int* index);
 Status CheckColorName(int index, const char* name);
 // Renames entry `index` after CheckColorName, with its result.
 Status RenameCustomColor(int index, const char* name);
-// "Get Swatch Color": copies a process color into entry `index`, asking first
-// unless the entry's name begins with "New Color" (Cancelled when declined).
-Status SetSwatchColor(int index, const uint8_t cmyk[4]);
+// "Get Swatch Color": copies a process color into entry `index`. An entry
+// whose name does not begin with "New Color" keeps its color until the
+// replacement is confirmed: without `replaceConfirmed` the result is then
+// Failed with message 1024, a question for the caller to ask, which calls
+// again with `replaceConfirmed` on Yes.
+bool SwatchNeedsConfirm(int index);
+Status SetSwatchColor(int index, const uint8_t cmyk[4], bool replaceConfirmed);
 // A single-value (tint) color is stored as C = M = Y = 0 and K = the tint.
 void SetTintColor(int index, int percent);
 // True when a path's fill or stroke is this custom color ("Select All Unused"

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "art/pathstore.h"
 #include "engine/custom_colors.h"
@@ -295,6 +296,22 @@ Status WritePrefsFile(int16_t file, bool settingsFile) {
   return failed;
 }
 
+namespace {
+
+// The list of "Default Custom Colors"; when that file cannot be opened the
+// user is asked whether to take the built-in colors instead.
+Status LoadDefaultColorList() {
+  Status loaded = LoadDefaultCustomColors();
+  if (loaded.message != kStrCantLocateColorFile) return loaded;
+  char path[kNameBufferSize];
+  DefaultCustomColorsPath(path);
+  std::string text = FormatString(kStrCantLocateColorFile, path);
+  if (AskQuestion(kStrCantLocateColorFile, text.c_str()) != kAnswerYes) return Cancelled();
+  return AddBuiltInColors();
+}
+
+}  // namespace
+
 void LoadPreferences() {
   const struct lconv* lc = localeconv();
   gDocument->decimalSeparator = lc && lc->decimal_point && lc->decimal_point[0] ? lc->decimal_point[0] : '.';
@@ -313,7 +330,7 @@ void LoadPreferences() {
   } else {
     SetDefaults();
   }
-  if (CustomColorCount() == 0) ShowStatus(LoadDefaultCustomColors());
+  if (CustomColorCount() == 0) ShowStatus(LoadDefaultColorList());
 
   file = gDocument->settingsFilePath[0] ? FileOpen(gDocument->settingsFilePath, kFileRead) : kNoFile;
   if (file != kNoFile) {

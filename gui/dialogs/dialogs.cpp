@@ -10,6 +10,7 @@
 #include "gui/dialogs/batch_dialogs.h"
 #include "gui/dialogs/color_windows.h"
 #include "gui/dialogs/conversion_setup_window.h"
+#include "gui/dialogs/custom_color_window.h"
 #include "gui/dialogs/open_dialog.h"
 #include "gui/dialogs/pref_dialogs.h"
 #include "gui/dialogs/thinning_window.h"
@@ -27,7 +28,8 @@ bool DialogCommandEnabled(int command) {
     case kCmdSettings:
     case kCmdColorSetup:
     case kCmdAdjustLevels:
-    case kCmdConversionSetup: return true;
+    case kCmdConversionSetup:
+    case kCmdCustomColor: return true;
     case kCmdBatchSelect: return gDocument->imageWindow == nullptr;
     default: return false;
   }
@@ -42,6 +44,7 @@ bool RunDialogCommand(int command, QWidget* parent) {
     case kCmdColorSetup: RunColorSetup(parent); return true;
     case kCmdAdjustLevels: RunLevels(parent); return true;
     case kCmdConversionSetup: RunConversionSetup(parent); return true;
+    case kCmdCustomColor: RunCustomColor(parent); return true;
     case kCmdBatchSelect:
       if (DialogCommandEnabled(kCmdBatchSelect)) RunBatchCommand(parent);
       return true;

@@ -217,7 +217,7 @@ TEST_F(CustomColorTest, NewColorsTakeTheSmallestFreeNumber) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"New Color 2", "New Color 1"}));
 }
 
-TEST_F(CustomColorTest, DialogChecksNamesAsksBeforeReplacingAndCounts) {
+TEST_F(CustomColorTest, DialogChecksNamesReplacesSwatchColorsAndCounts) {
   Add("New Color 1", 0, 0, 0, 0, 1);
   Add("Brick", 0, 0, 0, 0);
   EXPECT_EQ(RenameCustomColor(1, ""), Failed(kStrEnterName));
@@ -228,14 +228,17 @@ TEST_F(CustomColorTest, DialogChecksNamesAsksBeforeReplacingAndCounts) {
 
   ClearMessageLog();
   const uint8_t swatch[4] = {1, 2, 3, 4};
-  EXPECT_TRUE(SetSwatchColor(0, swatch).ok());  // a new color is replaced without asking
-  EXPECT_TRUE(MessageIds().empty());
-  ScriptAnswers({kAnswerNo, kAnswerYes});
-  EXPECT_FALSE(SetSwatchColor(1, swatch).ok());
+  EXPECT_FALSE(SwatchNeedsConfirm(0));
+  EXPECT_TRUE(SetSwatchColor(0, swatch, false).ok());  // a new color is replaced without a question
+  EXPECT_EQ(Color(0), (std::vector<uint8_t>{1, 2, 3, 4}));
+  // Any other name: the question for the caller, nothing changed until it is confirmed.
+  EXPECT_TRUE(SwatchNeedsConfirm(1));
+  EXPECT_EQ(SetSwatchColor(1, swatch, false), Failed(kStrReplaceColorValues));
   EXPECT_EQ(Color(1), (std::vector<uint8_t>{0, 0, 0, 0}));
-  EXPECT_TRUE(SetSwatchColor(1, swatch).ok());
+  EXPECT_TRUE(SetSwatchColor(1, swatch, true).ok());
   EXPECT_EQ(Color(1), (std::vector<uint8_t>{1, 2, 3, 4}));
-  EXPECT_EQ(MessageIds(), (std::vector<int>{kStrReplaceColorValues, kStrReplaceColorValues}));
+  EXPECT_EQ(SetSwatchColor(7, swatch, true), Failed());
+  EXPECT_TRUE(MessageIds().empty()) << "nothing is shown below the shell";
 
   SetTintColor(1, 55);
   EXPECT_EQ(Color(1), (std::vector<uint8_t>{0, 0, 0, 140}));
@@ -280,22 +283,22 @@ TEST_F(CustomColorTest, SortedViewIgnoresCaseOfLettersAndKeepsListOrder) {
 
 TEST_F(CustomColorTest, DefaultListComesFromItsFileOrTheBuiltInOnes) {
   SetModuleFolder(Dir().c_str());
+  char path[kNameBufferSize];
+  DefaultCustomColorsPath(path);
+  EXPECT_EQ(std::string(path), PathIn("Default Custom Colors"));
+  // No file: the list is emptied and the question is left to the caller.
   Add("Stale", 0, 0, 0, 0);
-  ScriptAnswers({kAnswerNo, kAnswerYes});
-  LoadDefaultCustomColors();
+  ClearMessageLog();
+  EXPECT_EQ(LoadDefaultCustomColors(), Failed(kStrCantLocateColorFile));
   EXPECT_EQ(CustomColorCount(), 0);
-  ASSERT_EQ(MessageLog().size(), 1u);
-  EXPECT_EQ(MessageLog()[0].id, kStrCantLocateColorFile);
-  EXPECT_EQ(MessageLog()[0].text, "Tessary can't locate the file: \"" + Dir() +
-                                      "Default Custom Colors\". Would you like to use Tessary's internal "
-                                      "default custom colors?");
-  LoadDefaultCustomColors();
+  EXPECT_TRUE(MessageIds().empty()) << "nothing is shown below the shell";
+  ASSERT_TRUE(AddBuiltInColors().ok());
   EXPECT_EQ(CustomColorCount(), 29);
 
   WriteFileBytes(PathIn("Default Custom Colors"), "%%CMYKCustomColor: 0 0 0 1 (Only)\r\n");
-  LoadDefaultCustomColors();
+  EXPECT_TRUE(LoadDefaultCustomColors().ok());
   EXPECT_EQ(Names(), std::vector<std::string>{"Only"});
-  EXPECT_EQ(MessageLog().size(), 2u);
+  EXPECT_TRUE(MessageIds().empty());
 }
 
 TEST_F(CustomColorTest, DisplayColorAdjustsGreenAndBlue) {

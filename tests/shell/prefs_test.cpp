@@ -7,6 +7,7 @@
 
 #include "engine/custom_colors.h"
 #include "engine/settings.h"
+#include "platform/string_ids.h"
 #include "shell/prefs.h"
 #include "tests/support/support.h"
 
@@ -562,6 +563,34 @@ TEST_F(PrefsTest, LoadAndSaveUseTheFilesBesideTheProgram) {
   LoadPreferences();
   EXPECT_EQ(PresetNames(), "Defaults;Kept;");
   EXPECT_STREQ(gConvSettings->name, "Kept");
+  SetModuleFolder("");
+}
+
+TEST_F(PrefsTest, StartUpAsksForTheBuiltInColorsWhenTheDefaultFileIsMissing) {
+  SetModuleFolder(Dir().c_str());
+  const std::string question = "Tessary can't locate the file: \"" + PathIn("Default Custom Colors") +
+                               "\". Would you like to use Tessary's internal default custom colors?";
+  ScriptAnswers({kAnswerNo});
+  LoadPreferences();
+  EXPECT_EQ(CustomColorCount(), 0);
+  ASSERT_EQ(MessageLog().size(), 1u);
+  EXPECT_EQ(MessageLog()[0].id, kStrCantLocateColorFile);
+  EXPECT_EQ(MessageLog()[0].text, question);
+
+  ClearMessageLog();
+  ScriptAnswers({kAnswerYes});
+  LoadPreferences();
+  EXPECT_EQ(CustomColorCount(), 29);
+  EXPECT_EQ(MessageIds(), std::vector<int>{kStrCantLocateColorFile});
+
+  // The file is there: its colors, no question.
+  ClearCustomColors();
+  WriteFileBytes(PathIn("Default Custom Colors"), "%%CMYKCustomColor: 0 0 0 1 (Only)\r\n");
+  ClearMessageLog();
+  LoadPreferences();
+  ASSERT_EQ(CustomColorCount(), 1);
+  EXPECT_STREQ(CustomColorAt(0)->name, "Only");
+  EXPECT_TRUE(MessageIds().empty());
   SetModuleFolder("");
 }
 
