@@ -80,6 +80,12 @@ extern int16_t maxStampY;
 // when paths were dropped, or 131 when no paths were found. A pause returns
 // Done with `interactiveThinning` set.
 Status ConvertImage(bool edgeOnly);
+// True when a conversion of the open image would add more automatic custom
+// colors (Limited Colors with Add New Colors) than the list has room for.
+// The program asks message kStrAutoColorsExceedList before it converts: OK
+// converts without adding new colors, Cancel does not convert. A conversion
+// that finds this true adds no colors.
+bool AutoColorsExceedList();
 // The driver (steps of RunConversion); Failed (message 11) when its work
 // memory cannot be had.
 Status RunConversion();

@@ -188,6 +188,13 @@ void CutWorkBuffer() {
   chainAreaSize = b - edgeListSize - pointAreaSize;
 }
 
+bool AutoColorsExceedList() {
+  const ConversionSettings* s = gConvSettings;
+  return gImage->bitsPerSample != 1 && gImage->samplesPerPixel > 1 && (s->optionFlags & Option::addNewColors) &&
+         !(s->optionFlags & Option::useCustomColors) && (s->methodFlags & Method::limitedColors) &&
+         s->maxColors > kMaxCustomColors - CustomColorCount();
+}
+
 bool AddingNewColors() { return (gConvSettings->optionFlags & Option::addNewColors) && !gNoNewColors; }
 
 void ConversionNotice(int16_t message) {
@@ -300,11 +307,9 @@ Status ConvertImage(bool edgeOnly) {
 
     if (gImage->bitsPerSample != 1) {
       bool color = gImage->samplesPerPixel > 1;
-      if ((s->optionFlags & Option::addNewColors) && !(s->optionFlags & Option::useCustomColors) &&
-          (s->methodFlags & Method::limitedColors) && color && s->maxColors > 900 - CustomColorCount()) {
-        if (AskOKCancel(kStrAutoColorsExceedList) != kAnswerOK) return end(Cancelled());
-        gNoNewColors = true;
-      }
+      // The caller asked before the conversion whether to go on without new
+      // colors; going on means none are added.
+      if (AutoColorsExceedList()) gNoNewColors = true;
       if ((s->optionFlags & Option::useCustomColors) && color) {
         bool tagged = s->optionFlags & Option::taggedOnly;
         if (tagged ? TaggedCustomColorCount() < 2 : CustomColorCount() < 2) {

@@ -173,6 +173,7 @@ void FitImageWindow() {
 void Convert(bool edgeOnly) {
   if (!gDocument->imageWindow || gDocument->Test(Flag::busy)) return;
   if (gPathCount > 0 && AskQuestion(kStrConvertAgain) != kAnswerYes) return;
+  if (AutoColorsExceedList() && AskOKCancel(kStrAutoColorsExceedList) != kAnswerOK) return;
   if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
   ShowStatus(ConvertImage(edgeOnly));
   gDocument->Clear(Flag::convertEdgeOnly);

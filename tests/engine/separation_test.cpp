@@ -13,6 +13,7 @@
 #include "core/records.h"
 #include "engine/conversion.h"
 #include "engine/color_setup.h"
+#include "engine/custom_colors.h"
 #include "engine/settings.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
@@ -362,6 +363,39 @@ namespace {
 // A whole color conversion in process, and the same with each of its memory
 // requests failing in turn: it either makes the art or says why, and always
 // leaves the image's own geometry and no block or file behind.
+// Limited Colors with Add New Colors adds each area's color to the custom
+// list; when the list has no room for the most the conversion could add, the
+// program asks first, and a conversion it goes on with adds none (the engine
+// itself asks nothing).
+TEST_F(SeparationTest, AutomaticColorsThatWouldOverflowTheListAreNotAdded) {
+  auto halves = [](int x, int, uint8_t* p) {
+    p[0] = x < 8 ? 255 : 0;
+    p[1] = 0;
+    p[2] = x < 8 ? 0 : 255;
+  };
+  Store(16, 8, 3, halves);
+  SetPosterizationMode(gConvSettings, kPosterLimited);
+  gConvSettings->maxColors = 16;
+  gConvSettings->optionFlags |= Option::addNewColors;
+  for (int room : {kMaxCustomColors, 10}) {
+    SCOPED_TRACE(room);
+    ClearCustomColors();
+    for (int k = 0; k < kMaxCustomColors - room; ++k) {
+      CustomColorEntry* e = nullptr;
+      ASSERT_TRUE(AddCustomColor(&e).ok());
+      snprintf(e->name, sizeof e->name, "Kept %d", k);
+    }
+    EXPECT_EQ(AutoColorsExceedList(), room < 16);
+    DeleteAllPaths();
+    EXPECT_EQ(ConvertImage(false), Done());
+    EXPECT_EQ(gPathCount, 2);
+    EXPECT_EQ(CustomColorCount(), room < 16 ? kMaxCustomColors - room : 2);
+    EXPECT_TRUE(MessageIds().empty());
+  }
+  DeleteAllPaths();
+  ClearCustomColors();
+}
+
 TEST_F(SeparationTest, ColorConversionEndsCleanWhateverMemoryFails) {
   auto halves = [](int x, int, uint8_t* p) {
     p[0] = x < 8 ? 255 : 0;
