@@ -224,10 +224,12 @@ class ColorSetupWindow : public PlacedDialog {
     l->setBuddy(field);
     form->addRow(l, field);
   }
-  // The slider of a box, over the range the box's value is checked against.
+  // The slider of a box, over the range the box's value is checked against;
+  // at least 150 pixels wide, so that a percent slider keeps a usable track.
   SetupSlider* NewSlider(QWidget* parent, int field, const char* name) {
     auto* slider = new SetupSlider(parent, ColorSliderRange(field));
     slider->setObjectName(QLatin1String(name));
+    slider->setMinimumWidth(150);
     sliders_[field] = slider;
     return slider;
   }
