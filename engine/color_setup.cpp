@@ -49,6 +49,8 @@ constexpr uint8_t kTwoColorMethods = Method::centerline | Method::lineRecognitio
 
 }  // namespace
 
+SliderRange ColorSliderRange(int field) { return SliderRange{kFieldRules[field].lo, kFieldRules[field].hi}; }
+
 ColorSetupContext CurrentColorSetupContext() {
   ColorSetupContext ctx{};
   bool open = gImage->width > 0 && gImage->height > 0;

@@ -31,6 +31,10 @@ enum ColorField : int {
   kColorFieldCount
 };
 
+// The range of a box's slider (Complexity, Threshold and Contrast have one):
+// the range its typed value is checked against.
+SliderRange ColorSliderRange(int field);
+
 // The state of one opening of the dialog.
 struct ColorSetupState {
   int32_t typed[kColorFieldCount];  // what each box holds

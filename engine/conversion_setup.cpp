@@ -172,17 +172,6 @@ int SetupSliderValue(const ConversionSettings* s, int field) {
   return Clamp(SetupFieldValue(s, field) / unit, range.min, range.max);
 }
 
-int SliderPointerOffset(int value, SliderRange range, int trackWidth) {
-  if (range.max <= range.min) return 0;
-  return (Clamp(value, range.min, range.max) - range.min) * trackWidth / (range.max - range.min);
-}
-
-int SliderValueAt(int x, SliderRange range, int trackWidth) {
-  if (trackWidth <= 0) return range.min;
-  int span = range.max - range.min;
-  return range.min + Clamp(x * span / trackWidth, 0, span);
-}
-
 void DragSetupSlider(int field, int sliderValue) {
   int unit = kSetupFields[field].sliderUnit;
   if (!unit) return;

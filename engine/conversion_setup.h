@@ -1,7 +1,7 @@
 // The Conversion Setup dialog's logic without its window: which controls
 // are enabled for the chosen methods, the illustration shown for the methods
 // and for each accuracy value, reading and showing the typed values, the
-// sliders' geometry, the posterization question, Defaults and OK with its
+// sliders' ranges, the posterization question, Defaults and OK with its
 // range checks. It works on gConvSettingsEdit (copied from gConvSettings when
 // the dialog opens) and commits it to gConvSettings only on a successful OK.
 // It shows nothing itself: it says which message to show or which question
@@ -87,22 +87,12 @@ int TolerancePicture(int tolerance);
 int StraightToCurvedPicture(int straightToCurved);
 int ThinningPicture(int32_t lineThinning);
 
-// The sliders. A slider's track is its width less 5 units at each end; its
-// pointer sits over the value's place on the track.
-inline constexpr int kSliderInset = 5;
-struct SliderRange {
-  int min, max;
-};
+// The sliders (their geometry is in engine/settings.h).
 // The range of a field's slider (from the field's range in kSettingRanges).
 SliderRange SetupSliderRange(int field);
 // The slider value a field's value shows: its whole part for noise and
 // thinning, tenths for the tolerances; kept on the track.
 int SetupSliderValue(const ConversionSettings* s, int field);
-// The pointer's place from the track's left end, for a track `trackWidth`
-// long (values outside the range sit at its ends).
-int SliderPointerOffset(int value, SliderRange range, int trackWidth);
-// The value at `x` units from the track's left end (limited to the range).
-int SliderValueAt(int x, SliderRange range, int trackWidth);
 // A drag of a field's slider: the field takes the slider's value (a whole
 // number for noise and thinning, tenths for the tolerances).
 void DragSetupSlider(int field, int sliderValue);

@@ -1,5 +1,6 @@
 #include "engine/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -116,6 +117,17 @@ int ApplySettingRanges(ConversionSettings* s) {
   }
   s->name[sizeof s->name - 1] = 0;
   return changed;
+}
+
+int SliderPointerOffset(int value, SliderRange range, int trackWidth) {
+  if (range.max <= range.min) return 0;
+  return (std::clamp(value, range.min, range.max) - range.min) * trackWidth / (range.max - range.min);
+}
+
+int SliderValueAt(int x, SliderRange range, int trackWidth) {
+  if (trackWidth <= 0) return range.min;
+  int span = range.max - range.min;
+  return range.min + std::clamp(x * span / trackWidth, 0, span);
 }
 
 int PosterizationModeOf(const ConversionSettings* s, bool grayImage) {

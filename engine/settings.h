@@ -126,6 +126,19 @@ inline int32_t NearestInRange(const SettingRange& r, int32_t value) {
 // number of fields changed.
 int ApplySettingRanges(ConversionSettings* s);
 
+// The sliders of the setup dialogs. A slider's track is its width less
+// kSliderInset units at each end; its pointer sits over the value's place on
+// the track.
+inline constexpr int kSliderInset = 5;
+struct SliderRange {
+  int min, max;
+};
+// The pointer's place from the track's left end, for a track `trackWidth`
+// long (values outside the range sit at its ends).
+int SliderPointerOffset(int value, SliderRange range, int trackWidth);
+// The value at `x` units from the track's left end (limited to the range).
+int SliderValueAt(int x, SliderRange range, int trackWidth);
+
 // Derived values.
 inline int NoiseThreshold(const ConversionSettings* s) { return s->noiseSuppression / 100; }
 inline int ThinningSteps(const ConversionSettings* s) { return (s->lineThinning + 50) / 100; }

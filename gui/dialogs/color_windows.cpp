@@ -28,6 +28,7 @@
 #include "engine/levels.h"
 #include "engine/settings.h"
 #include "gui/dialogs/dialog_common.h"
+#include "gui/dialogs/setup_slider.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
 #include "shell/document.h"
@@ -37,73 +38,6 @@ namespace {
 // Position indices of these dialogs.
 constexpr int kPlaceLevels = 4;
 constexpr int kPlaceColorSetup = 14;
-
-// A slider over a range of whole values, drawn by our own code: a track
-// line 3 pixels below its top from 5 pixels inside its left edge to 5 inside
-// its right edge, and a triangular thumb 10 pixels wide and 5 high under the
-// track (black; gray while disabled). While the button is held the value
-// follows the pointer; `moved` hears every change. On release the box that
-// shows the value gets the focus.
-class Slider : public QWidget {
- public:
-  Slider(QWidget* parent, const QString& name, int lo, int hi) : QWidget(parent), lo_(lo), hi_(hi) {
-    setObjectName(name);
-    setFixedHeight(12);
-    setMinimumWidth(150);
-    value_ = lo;
-  }
-  void SetValue(int v) {
-    v = v < lo_ ? lo_ : v > hi_ ? hi_ : v;
-    if (v == value_) return;
-    value_ = v;
-    update();
-  }
-  int Value() const { return value_; }
-  // Where the thumb of `value` starts, in the widget.
-  int ThumbLeft(int value) const { return (value - lo_) * (width() - 10) / (hi_ - lo_); }
-
-  std::function<void(int)> moved;
-  QLineEdit* buddy = nullptr;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QColor track = isEnabled() ? QColor(Qt::black) : QColor(160, 160, 160);
-    p.setPen(track);
-    p.drawLine(5, 3, width() - 6, 3);
-    int x = ThumbLeft(value_);
-    QPolygon thumb;
-    thumb << QPoint(x + 5, 4) << QPoint(x + 10, 9) << QPoint(x, 9);
-    QColor fill = isEnabled() ? QColor(Qt::black) : QColor(128, 128, 128);
-    p.setPen(fill);
-    p.setBrush(fill);
-    p.drawPolygon(thumb);
-  }
-  void mousePressEvent(QMouseEvent* e) override { Follow(e); }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (e->buttons() & Qt::LeftButton) Follow(e);
-  }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (buddy) {
-      buddy->setFocus();
-      buddy->selectAll();
-    }
-  }
-
- private:
-  void Follow(QMouseEvent* e) {
-    int span = width() - 10;
-    if (span <= 0) return;
-    int v = (static_cast<int>(e->position().x()) - 5) * (hi_ - lo_) / span;
-    v = (v < 0 ? 0 : v > hi_ - lo_ ? hi_ - lo_ : v) + lo_;
-    if (v == value_) return;
-    value_ = v;
-    update();
-    if (moved) moved(v);
-  }
-
-  int lo_, hi_, value_;
-};
 
 // A box for a whole number: digits and a leading minus (a value out of range
 // is typed and then refused with its message, not kept from being typed).
@@ -175,8 +109,7 @@ class ColorSetupWindow : public PlacedDialog {
     complexityRow->addWidget(boxes_[kFieldComplexity]);
     complexityRow->addStretch(1);
     colorLayout->addLayout(complexityRow);
-    sliders_[kFieldComplexity] = new Slider(color, QStringLiteral("complexitySlider"), 2, 20);
-    colorLayout->addWidget(sliders_[kFieldComplexity]);
+    colorLayout->addWidget(NewSlider(color, kFieldComplexity, "complexitySlider"));
     auto* ends = new QHBoxLayout;
     fewer_ = new QLabel(TableText(kStrFewerPaths), color);
     more_ = new QLabel(TableText(kStrMorePaths), color);
@@ -201,8 +134,8 @@ class ColorSetupWindow : public PlacedDialog {
     boxes_[kFieldThreshold] = NumberBox(bw, QStringLiteral("threshold"));
     boxes_[kFieldContrast] = NumberBox(bw, QStringLiteral("contrast"));
     boxes_[kFieldBoost] = NumberBox(bw, QStringLiteral("boostPercent"));
-    sliders_[kFieldThreshold] = new Slider(bw, QStringLiteral("thresholdSlider"), 0, 100);
-    sliders_[kFieldContrast] = new Slider(bw, QStringLiteral("contrastSlider"), 0, 100);
+    NewSlider(bw, kFieldThreshold, "thresholdSlider");
+    NewSlider(bw, kFieldContrast, "contrastSlider");
     grid->addWidget(threshold_, 0, 0);
     grid->addWidget(boxes_[kFieldThreshold], 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("%"), bw), 0, 2);
@@ -228,13 +161,13 @@ class ColorSetupWindow : public PlacedDialog {
       QLineEdit* box = boxes_[f];
       connect(box, &QLineEdit::textEdited, this, [this, f](const QString& text) { Typed(f, text); });
       connect(box, &QLineEdit::editingFinished, this, [this, f] { Left(f); });
-      if (Slider* slider = sliders_[f]) {
-        slider->buddy = box;
-        slider->moved = [this, f](int v) {
+      if (SetupSlider* slider = sliders_[f]) {
+        slider->onDrag = [this, f](int v) {
           state_.typed[f] = v;
           CheckColorField(&state_, f);
           Refresh();
         };
+        slider->onDragEnd = [this, f] { Focus(f); };
       }
     }
     connect(mode_, &QComboBox::activated, this, [this](int index) {
@@ -291,6 +224,15 @@ class ColorSetupWindow : public PlacedDialog {
     l->setBuddy(field);
     form->addRow(l, field);
   }
+  // The slider of a box, over the range the box's value is checked against;
+  // at least 150 pixels wide, so that a percent slider keeps a usable track.
+  SetupSlider* NewSlider(QWidget* parent, int field, const char* name) {
+    auto* slider = new SetupSlider(parent, ColorSliderRange(field));
+    slider->setObjectName(QLatin1String(name));
+    slider->setMinimumWidth(150);
+    sliders_[field] = slider;
+    return slider;
+  }
   static QCheckBox* Check(QWidget* parent, QBoxLayout* layout, const char* name, int label) {
     auto* box = new QCheckBox(TableText(label), parent);
     box->setObjectName(QLatin1String(name));
@@ -308,7 +250,7 @@ class ColorSetupWindow : public PlacedDialog {
 
   void Typed(int field, const QString& text) {
     state_.typed[field] = text.toInt();
-    if (sliders_[field]) sliders_[field]->SetValue(state_.typed[field]);
+    if (sliders_[field]) sliders_[field]->setValue(state_.typed[field]);
   }
   // Leaving a box checks it.
   void Left(int field) {
@@ -345,7 +287,7 @@ class ColorSetupWindow : public PlacedDialog {
         text = shown < 0 ? QString() : QString::number(shown);
       }
       if (boxes_[f]->text() != text) boxes_[f]->setText(text);
-      if (sliders_[f]) sliders_[f]->SetValue(state_.typed[f]);
+      if (sliders_[f]) sliders_[f]->setValue(state_.typed[f]);
     }
     tagged_->setChecked(s->optionFlags & Option::taggedOnly);
     tints_->setChecked(s->colorFlags & ColorOption::generateTints);
@@ -380,7 +322,7 @@ class ColorSetupWindow : public PlacedDialog {
   ColorSetupContext ctx_{};
   QComboBox *mode_, *noise_;
   QLineEdit* boxes_[kColorFieldCount] = {};
-  Slider* sliders_[kColorFieldCount] = {};
+  SetupSlider* sliders_[kColorFieldCount] = {};
   QCheckBox *tagged_, *tints_, *addNew_, *reduce_, *averaging_, *boost_;
   QRadioButton *threshold_, *contrast_;
   QLabel *fewer_, *more_;

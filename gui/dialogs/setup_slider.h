@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "engine/conversion_setup.h"
+#include "engine/settings.h"
 
 class SetupSlider : public QWidget {
  public:

@@ -30,6 +30,7 @@
 #include "engine/levels.h"
 #include "engine/settings.h"
 #include "gui/app.h"
+#include "gui/dialogs/setup_slider.h"
 #include "gui/image_window.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
@@ -213,8 +214,8 @@ TEST_F(ColorWindowsTest, ColorSetupModesRangesPreviewAndOKThenAConversionUsesThe
     TypeAndLeave(maxColors, QStringLiteral("3"));
 
     // The slider and the box follow each other.
-    QWidget* slider = Child<QWidget>(d, "complexitySlider");
-    Drag(slider, QPoint(slider->width() / 2, 6), QPoint(slider->width() - 1, 6));
+    auto* slider = Child<SetupSlider>(d, "complexitySlider");
+    Drag(slider, QPoint(slider->pointerX(), 2), QPoint(slider->width() - 1, 3));
     EXPECT_EQ(complexity->text(), QStringLiteral("20"));
     EXPECT_TRUE(complexity->hasFocus()) << "released, the slider's box gets the focus";
     complexity->selectAll();
