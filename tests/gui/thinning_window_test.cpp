@@ -209,7 +209,8 @@ TEST_F(ThinningWindowTest, CancelEndsWithNoArtAndTheBitmapBack) {
   gDocument->Clear(Flag::interactiveThinning);
   QTest::mouseClick(Button("done"), Qt::LeftButton);
   EXPECT_NE(ThinningDialog(), nullptr);
-  EXPECT_EQ(QApplication::activeWindow(), window_);
+  // Activation reaches the window through the platform's queue.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window_; }));
   gDocument->Set(Flag::interactiveThinning);
   EXPECT_EQ(StepsShown(), QStringLiteral("No. of thinning steps = 3"));
 
