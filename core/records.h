@@ -259,6 +259,10 @@ static_assert(offsetof(PrefsRecord, scratchFolder) == 480);
 namespace PrefFlag {
 inline constexpr uint8_t restoreSettings = 0x01;    // flags0
 inline constexpr uint8_t beepAfterConvert = 0x02;   // flags0
+// Design note: the custom color list has three options of its own and the
+// record names one bit for them (flags0 0x80); "Tag imported colors" takes
+// flags0 0x04, which no other setting uses.
+inline constexpr uint8_t tagImportedColors = 0x04;  // flags0, "Tag imported colors"
 inline constexpr uint8_t expandSpread = 0x08;       // flags0
 inline constexpr uint8_t infoPaletteOpen = 0x10;    // flags0
 inline constexpr uint8_t paintStyleOption = 0x20;   // flags0, an option of the Paint Style palette

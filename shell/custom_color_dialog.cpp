@@ -152,12 +152,66 @@ Status DialogExportColors(const char* path, bool taggedOnly) {
   return exported;
 }
 
-Status DialogImportColors(CustomColorDialogState* d, const char* path) {
-  std::vector<CustomColorEntry> source(kMaxCustomColors);
+Status OpenColorImport(ColorImportState* s, const char* path) {
+  *gPrefsEdit = *gPrefs;
+  std::vector<CustomColorEntry> colors(kMaxCustomColors);
   int count = 0;
-  Status read = ReadImportFile(path, source.data(), &count);
-  if (read.ok()) read = ImportCustomColors(source.data(), count, false);
-  TrackAdded(d);
+  Status read = ReadImportFile(path, colors.data(), &count);
   ShowStatus(read);
-  return read;
+  if (!read.ok() && read.message == kStrCantOpenColorFile) return read;
+  colors.resize(static_cast<size_t>(count));
+  s->source = std::move(colors);
+  s->chosen.clear();
+  s->sourceOrder.clear();
+  s->chosenOrder.clear();
+  for (int i = 0; i < count; ++i) s->sourceOrder.push_back(i);
+  return Done();
+}
+
+void MoveImportColors(ColorImportState* s, std::vector<int> indices, bool toChosen) {
+  auto& from = toChosen ? s->source : s->chosen;
+  auto& fromOrder = toChosen ? s->sourceOrder : s->chosenOrder;
+  auto& to = toChosen ? s->chosen : s->source;
+  auto& toOrder = toChosen ? s->chosenOrder : s->sourceOrder;
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  for (int i : indices) {
+    if (i < 0 || i >= static_cast<int>(from.size())) continue;
+    if (toChosen) {
+      // Chosen colors keep the order they were chosen in.
+      to.push_back(from[static_cast<size_t>(i)]);
+      toOrder.push_back(fromOrder[static_cast<size_t>(i)]);
+    } else {
+      // A color moved back returns to its place in the file's order.
+      auto at = std::lower_bound(toOrder.begin(), toOrder.end(), fromOrder[static_cast<size_t>(i)]);
+      to.insert(to.begin() + (at - toOrder.begin()), from[static_cast<size_t>(i)]);
+      toOrder.insert(at, fromOrder[static_cast<size_t>(i)]);
+    }
+  }
+  for (auto i = indices.rbegin(); i != indices.rend(); ++i) {
+    if (*i < 0 || *i >= static_cast<int>(from.size())) continue;
+    from.erase(from.begin() + *i);
+    fromOrder.erase(fromOrder.begin() + *i);
+  }
+}
+
+void MoveAllImportColors(ColorImportState* s, bool toChosen) {
+  std::vector<int> all(toChosen ? s->source.size() : s->chosen.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  MoveImportColors(s, all, toChosen);
+}
+
+bool TagImportedColors() { return (gPrefsEdit->flags0 & PrefFlag::tagImportedColors) != 0; }
+
+void SetTagImportedColors(bool on) {
+  if (on) gPrefsEdit->flags0 |= PrefFlag::tagImportedColors;
+  else gPrefsEdit->flags0 &= static_cast<uint8_t>(~PrefFlag::tagImportedColors);
+}
+
+Status FinishColorImport(CustomColorDialogState* d, ColorImportState* s) {
+  *gPrefs = *gPrefsEdit;
+  Status imported = ImportCustomColors(s->chosen.data(), static_cast<int>(s->chosen.size()), TagImportedColors());
+  TrackAdded(d);
+  ShowStatus(imported);
+  return imported;
 }

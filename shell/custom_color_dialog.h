@@ -65,7 +65,27 @@ void SetPickedColor(int index, int r, int g, int b);
 // is kept as the preference); a failure is shown.
 Status DialogExportColors(const char* path, bool taggedOnly);
 bool ExportTaggedOnly();
-// Import from `path`: every color of the file's color block joins the list
-// by the import rule (a taken name gets "~" appended); a file that cannot be
-// opened and a full list are shown.
-Status DialogImportColors(CustomColorDialogState* d, const char* path);
+// The Selective Color Import dialog: the colors of a file (the source list)
+// and those chosen for import, in the order they were chosen. Moving keeps
+// each list in its order: colors moved back return to their place among the
+// source colors.
+struct ColorImportState {
+  std::vector<CustomColorEntry> source;
+  std::vector<CustomColorEntry> chosen;
+  std::vector<int> sourceOrder;  // per source color: its place in the file
+  std::vector<int> chosenOrder;  // per chosen color: its place in the file
+};
+// Reads the file's color block into the source list; a file that cannot be
+// opened is shown (message 1019) and the dialog does not open (Failed).
+// "Tag imported colors" is edited in gPrefsEdit from here on.
+Status OpenColorImport(ColorImportState* s, const char* path);
+// ">> Add >>" (`toChosen`) with the selected source colors, "Remove <<" with
+// the selected chosen ones; indices into the list they leave, any order.
+void MoveImportColors(ColorImportState* s, std::vector<int> indices, bool toChosen);
+// ">> Add All >>" and "Clear <<".
+void MoveAllImportColors(ColorImportState* s, bool toChosen);
+bool TagImportedColors();  // the box, as edited
+void SetTagImportedColors(bool on);
+// "Import": commits the preferences, then adds the chosen colors by the
+// import rule (tagged when the box is set); a full list is shown.
+Status FinishColorImport(CustomColorDialogState* d, ColorImportState* s);

@@ -34,6 +34,7 @@
 #include "art/render.h"
 #include "core/records.h"
 #include "engine/custom_colors.h"
+#include "gui/dialogs/color_import_window.h"
 #include "gui/dialogs/dialog_common.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
@@ -462,7 +463,7 @@ class CustomColorWindow : public PlacedDialog {
     files.setNameFilter(TableText(kStrAllFilesFilter).replace(QStringLiteral("*.*"), QStringLiteral("*")));
     if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return;
     int keep = entry_;
-    DialogImportColors(&state_, files.selectedFiles().first().toUtf8().constData());
+    RunColorImport(this, &state_, files.selectedFiles().first().toUtf8().constData());
     Fill(keep);
   }
 

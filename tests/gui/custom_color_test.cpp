@@ -227,13 +227,35 @@ TEST_F(CustomColorWindowTest, ExportWritesTheColorFileAndImportReadsItBack) {
                 static_cast<QFileDialog*>(files)->selectFile(QString::fromStdString(tagged));
                 files->accept();
               });
+    // Import: the file, then Selective Color Import takes Sea and then the
+    // rest, tagged.
+    bool chosen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* import = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!import || import->objectName() != QStringLiteral("colorImport")) return;
+      poll.stop();
+      chosen = true;
+      EXPECT_EQ(import->windowTitle(), QStringLiteral("Selective Color Import"));
+      EXPECT_EQ(Named<QLabel>(import, "sourceFile")->text(), QStringLiteral("Source File: all colors"));
+      EXPECT_EQ(Named<QLabel>(import, "sourceCount")->text(), QStringLiteral("3 source colors"));
+      Named<QListWidget>(import, "source")->item(2)->setSelected(true);
+      Click(import, "add");
+      Click(import, "addAll");
+      EXPECT_EQ(Named<QLabel>(import, "chosenCount")->text(), QStringLiteral("3 colors to import"));
+      if (const char* shot = getenv("TESS_SCREENSHOT_IMPORT")) import->grab().save(QString::fromUtf8(shot));
+      Named<QCheckBox>(import, "tagImported")->click();
+      Click(import, "import");
+    });
+    poll.start(10);
     WithInner([d] { Click(d, "import"); },
               [&](QDialog* files) {
                 static_cast<QFileDialog*>(files)->selectFile(QString::fromStdString(all));
                 files->accept();
               });
+    EXPECT_TRUE(chosen) << "Selective Color Import did not show";
     EXPECT_EQ(Rows(d), (QStringList{"Ink", "Ink~", "Red", "Red~", "Sea", "Sea~"}));
-    EXPECT_EQ(Named<QLabel>(d, "counts")->text(), QStringLiteral("1 Tag, 6 Total Colors"));
+    EXPECT_EQ(Named<QLabel>(d, "counts")->text(), QStringLiteral("4 Tags, 6 Total Colors"));
     Press(d, QDialogButtonBox::Ok);
   });
   const std::string head = "%!PS-Quenda-3.0\r\n%%BoundingBox: 0 0 0 0\r\n%QV3_ColorUsage: Color\r\n";
@@ -250,8 +272,9 @@ TEST_F(CustomColorWindowTest, ExportWritesTheColorFileAndImportReadsItBack) {
   EXPECT_EQ(bytes, head + "%%CMYKCustomColor: 0 0 0 1 (Ink)\r\n%%+ 0 1 1 0 (Red)\r\n%%+ 1 0 0 0 (Sea)\r\n" + tail);
   EXPECT_EQ(ReadFileBytes(tagged), head + "%%CMYKCustomColor: 1 0 0 0 (Sea)\r\n" + tail);
   EXPECT_TRUE(gPrefs->flags0 & PrefFlag::exportTaggedOnly);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"Ink", "Red", "Sea", "Ink~", "Red~", "Sea~"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Ink", "Red", "Sea", "Sea~", "Ink~", "Red~"}));
   EXPECT_EQ(Color("Red~"), (std::vector<int>{0, 255, 255, 0}));
+  gPrefs->flags0 &= static_cast<uint8_t>(~PrefFlag::tagImportedColors);
 }
 
 TEST_F(CustomColorWindowTest, ScreenshotAndHelpPage) {

@@ -188,15 +188,59 @@ TEST_F(CustomColorDialogTest, ExportAndImportShowTheirFailures) {
 
   CustomColorDialogState d;
   CustomColorDialogOpen(&d);
-  ASSERT_TRUE(DialogImportColors(&d, path.c_str()).ok());
+  ColorImportState import;
+  ASSERT_TRUE(OpenColorImport(&import, path.c_str()).ok());
+  MoveAllImportColors(&import, true);
+  ASSERT_TRUE(FinishColorImport(&d, &import).ok());
   EXPECT_EQ(Names(), (std::vector<std::string>{"Ink", "Red", "Sea", "Ink~", "Red~", "Sea~"}));
   EXPECT_TRUE(MessageIds().empty());
 
-  EXPECT_EQ(DialogImportColors(&d, PathIn("missing").c_str()), Failed(kStrCantOpenColorFile));
+  EXPECT_EQ(OpenColorImport(&import, PathIn("missing").c_str()), Failed(kStrCantOpenColorFile));
   EXPECT_EQ(DialogExportColors(PathIn("no-folder/x").c_str(), false), Failed(kStrCantExportColors));
   EXPECT_EQ(MessageIds(), (std::vector<int>{kStrCantOpenColorFile, kStrCantExportColors}));
   CustomColorDialogOK(&d);
   EXPECT_EQ(CustomColorCount(), 6);
+}
+
+// Selective import: colors are chosen in any order and keep it; a color moved
+// back returns to its place in the file; "Tag imported colors" tags them and
+// is a preference committed by Import; Cancel (no Finish) changes nothing.
+TEST_F(CustomColorDialogTest, SelectiveImportTakesTheChosenColorsInTheirOrder) {
+  std::string path = PathIn("colors");
+  ASSERT_TRUE(DialogExportColors(path.c_str(), false).ok());  // Ink, Red, Sea
+  auto names = [](const std::vector<CustomColorEntry>& list) {
+    std::vector<std::string> n;
+    for (const CustomColorEntry& e : list) n.push_back(e.name);
+    return n;
+  };
+  using Names3 = std::vector<std::string>;
+  CustomColorDialogState d;
+  CustomColorDialogOpen(&d);
+  ColorImportState import;
+  ASSERT_TRUE(OpenColorImport(&import, path.c_str()).ok());
+  MoveImportColors(&import, {2}, true);     // Sea
+  MoveImportColors(&import, {0, 0}, true);  // Ink (twice the same row counts once)
+  EXPECT_EQ(names(import.chosen), (Names3{"Sea", "Ink"}));
+  EXPECT_EQ(names(import.source), (Names3{"Red"}));
+  MoveImportColors(&import, {0}, false);  // Sea goes back after Red, as in the file
+  EXPECT_EQ(names(import.source), (Names3{"Red", "Sea"}));
+  EXPECT_EQ(names(import.chosen), (Names3{"Ink"}));
+  MoveAllImportColors(&import, true);
+  EXPECT_EQ(names(import.chosen), (Names3{"Ink", "Red", "Sea"}));
+  MoveAllImportColors(&import, false);
+  EXPECT_EQ(names(import.source), (Names3{"Ink", "Red", "Sea"}));
+  MoveImportColors(&import, {1}, true);  // Red alone
+
+  EXPECT_FALSE(TagImportedColors());
+  SetTagImportedColors(true);
+  EXPECT_FALSE(gPrefs->flags0 & PrefFlag::tagImportedColors);  // not before Import
+  ASSERT_TRUE(FinishColorImport(&d, &import).ok());
+  EXPECT_TRUE(gPrefs->flags0 & PrefFlag::tagImportedColors);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Ink", "Red", "Sea", "Red~"}));
+  EXPECT_EQ(CustomColorAt(3)->tagged, 1);
+  EXPECT_TRUE(MessageIds().empty());
+  CustomColorDialogOK(&d);
+  gPrefs->flags0 &= static_cast<uint8_t>(~PrefFlag::tagImportedColors);
 }
 
 }  // namespace
