@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# End-to-end test of the desktop program's dialog windows under a virtual X
+# server: the real `tessary` opens the bundled sample; Conversion Setup
+# (Ctrl+J) is set by the check boxes' mnemonics to centerlines with
+# interactive thinning; Convert pauses in the Skeletonizing window, where
+# Thin More and Done are pressed; the art shows in Artwork, is saved as EPS
+# through the Save dialog, and Undo takes it away again.
+#   tests/e2e/desktop_dialogs.sh BUILD_DIR [SHOTS_DIR]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+build="$(cd "${1:-build}" && pwd)"
+unset QT_QPA_PLATFORM  # the real X platform, even when the suite runs offscreen
+work="$(mktemp -d)"
+shots="${2:-$work/shots}"
+mkdir -p "$shots"
+# shellcheck source=tests/e2e/x_session.sh
+source tests/e2e/x_session.sh
+cp samples/sample.tif "$work/sample.tif"
+
+# dialog NAME: waits for the program's window of that name and clicks an
+# empty spot of it (its margin), as a person does before typing into it; the
+# window gets the focus from that click as from a window manager (there is
+# none here), so that the keys sent next reach it. Its id in `dlg`.
+dialog() {
+  dlg=""
+  wait_window "$1" || return 1
+  dlg="$(xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" | head -1)"
+  xdotool mousemove --window "$dlg" 3 3 click 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null
+  wait_focus "$1"
+}
+# gone NAME: waits until no window of that name shows.
+gone() {
+  for _ in $(seq 100); do
+    xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "'$1' is still there"
+  return 1
+}
+# The main window's region (the left 1024x768 of the screen, below the menu
+# bar) with the program's other windows painted out.
+# mask SHOT COLOR OUT [FUZZ]: white where the color is (within FUZZ, 20%
+# unless given), black elsewhere.
+mask() {
+  local draws=() w X Y WIDTH HEIGHT SCREEN WINDOW
+  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [ "$w" = "$win" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    draws+=(-draw "rectangle $((X - 4)),$((Y - 4)) $((X + WIDTH + 4)),$((Y + HEIGHT + 4))")
+  done
+  convert "$shots/$1.png" -fill magenta "${draws[@]}" -crop 1024x748+0+20 +repage \
+    -alpha off -alpha set -fuzz "${4:-20%}" -transparent "$2" -alpha extract -negate "$3"
+}
+count() { convert "$1" -format "%[fx:int(mean*w*h)]" info:; }  # count MASK: its white pixels
+
+"$work/tessary" "$work/sample.tif" >"$work/app.log" 2>&1 &
+app_pid=$!
+win=""
+for _ in $(seq 100); do win="$(xdotool search --name '^Quenda Tessary' 2>/dev/null | head -1)"; [ -n "$win" ] && break; sleep 0.1; done
+check "the main window appears" test -n "$win"
+check "the sample opens with its title" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
+xdotool windowfocus "$win" 2>/dev/null
+shot 0-opened
+# Where the image's ink is: its dark pixels (the hairline shows grey), and
+# three pixels around them.
+mask 0-opened black "$work/ink.png" 60%
+ink="$(count "$work/ink.png")"
+check "the image is drawn ($ink dark pixels on screen)" test "$ink" -gt 5000
+convert "$work/ink.png" -morphology Dilate Square:3 "$work/near-ink.png"
+
+# Conversion Setup: Centerline on, Outline off, Interactive Thinning on (it
+# is offered only with centerlines), by their mnemonics; OK. A mnemonic
+# clicks its box after the button's short press animation (100 ms), and only
+# that click enables Interactive Thinning: the keys come at a person's pace.
+xdotool key --window "$win" ctrl+j
+check "Ctrl+J opens Conversion Setup" dialog '^Conversion Setup$'
+xdotool key --delay 250 alt+c alt+o alt+a
+shot 1-conversion-setup
+xdotool key Return
+check "OK closes Conversion Setup" gone '^Conversion Setup$'
+
+# Convert: the conversion pauses after thinning in the Skeletonizing window.
+xdotool key --window "$win" ctrl+r
+check "Convert with interactive thinning shows Skeletonizing" dialog '^Skeletonizing$'
+shot 2-skeletonizing
+# Its three buttons fill the row across the middle: Thin More on the left,
+# Done (the default button) on the right. A click on Thin More runs one more
+# step; the conversion pauses again with the window still up, counting the
+# step, and the image shows the thinner skeleton.
+eval "$(xdotool getwindowgeometry --shell "$dlg")"
+convert "$shots/2-skeletonizing.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$work/steps-before.png"
+xdotool mousemove --window "$dlg" $((WIDTH / 6)) $((HEIGHT / 2)) click 1
+shot 3-thin-more 2-skeletonizing
+check "Thin More keeps the window up" wait_window '^Skeletonizing$'
+convert "$shots/3-thin-more.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$work/steps-after.png"
+check "Thin More changes the window (the step count)" bash -c "! compare -metric AE '$work/steps-before.png' '$work/steps-after.png' null: 2>/dev/null"
+check "the conversion is still paused (no art in the title)" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
+# Return presses the default button, Done: the window closes, the
+# conversion ends and the title names the art.
+xdotool key Return
+check "Done closes Skeletonizing" gone '^Skeletonizing$'
+check "the conversion makes art (the title names it)" wait_title '^Quenda Tessary - sample\.tif - sample\.tif  <[0-9]+%>$'
+xdotool key --window "$win" ctrl+e
+shot 4-artwork 3-thin-more
+mask 4-artwork 'rgb(32,255,96)' "$work/green.png"
+mask 4-artwork 'rgb(255,0,0)' "$work/red.png"
+green="$(count "$work/green.png")"
+red="$(count "$work/red.png")"
+check "Artwork shows green lines and red curves ($green, $red)" test "$green" -gt 300 -a "$red" -gt 300
+# The strokes lie on the image's ink: hardly any away from it.
+convert "$work/green.png" "$work/red.png" -compose lighten -composite \
+  \( "$work/near-ink.png" -negate \) -compose multiply -composite "$work/off-ink.png"
+off_ink="$(count "$work/off-ink.png")"
+check "the art is drawn where the image is ($off_ink stroke pixels off its ink)" test "$off_ink" -lt $(((green + red) / 20))
+
+# Save Art: the art has no name yet, so Save Art As asks for one through the
+# file dialog, then the EPS Format dialog for the preview.
+xdotool key --window "$win" ctrl+s
+check "Save Art opens the file dialog" wait_focus '^Save'
+xdotool key ctrl+a
+xdotool type --delay 5 "$work/skeleton"
+xdotool key Return   # no dot: the extension is added, the name confirmed once more
+xdotool key Return
+check "the EPS Format dialog asks for the preview" wait_focus '^EPS Format$'
+xdotool key Return   # OK
+for _ in $(seq 100); do
+  [[ -s "$work/skeleton.eps" && "$(xdotool getwindowname "$win")" == *skeleton.eps* ]] && break
+  sleep 0.1
+done
+check "Save Art As writes the EPS file" test -s "$work/skeleton.eps"
+# A message box (the program's name as its title) means the save failed:
+# seen, shown in a screenshot, and closed with its OK.
+box="$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Quenda Tessary$' 2>/dev/null | grep -vx "$win" | head -1)"
+check "no message after saving" test -z "$box"
+if [ -n "$box" ]; then
+  shot 5-save-message
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return
+  gone '^Quenda Tessary$' >/dev/null
+fi
+check "the title follows the saved name" wait_title '^Quenda Tessary - sample\.tif - skeleton\.eps  <[0-9]+%>$'
+# Ghostscript renders it on a page of its bounding box: the centerlines,
+# black on white; thin strokes, so far fewer black pixels than the image has.
+read -r _ _ bw bh < <(LC_ALL=C tr '\r' '\n' <"$work/skeleton.eps" | sed -n 's/^%%BoundingBox: *//p' | head -1)
+gs -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDMEDIA -dDEVICEWIDTHPOINTS="${bw:-1}" -dDEVICEHEIGHTPOINTS="${bh:-1}" \
+  -sDEVICE=pbmraw -r72 -sOutputFile="$work/skeleton.pbm" "$work/skeleton.eps" >"$work/gs.log" 2>&1
+convert "$work/skeleton.pbm" "$shots/skeleton-gs.png" 2>/dev/null
+gs_black="$(convert "$work/skeleton.pbm" -negate -format "%[fx:int(mean*w*h)]" info: 2>/dev/null)"
+check "Ghostscript renders the saved art ($bw x $bh points, ${gs_black:-no} black pixels)" \
+  test "${gs_black:-0}" -gt 3000 -a "${gs_black:-0}" -lt "$ink"
+
+# Undo takes the conversion back: no art, the title names the image alone.
+xdotool key --window "$win" ctrl+z
+check "Undo takes the art away (the title)" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
+shot 6-undone 4-artwork
+
+# Quit; a question about unsaved changes is answered No.
+xdotool key --window "$win" ctrl+q 2>/dev/null  # the window goes while the keys are sent
+for _ in $(seq 50); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  question="$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^(Quenda )?Tessary$' 2>/dev/null | grep -vx "$win" | head -1)"
+  if [ -n "$question" ]; then
+    echo "a question at Quit: $(xdotool getwindowname "$question")"
+    shot 7-quit-question
+    xdotool windowfocus --sync "$question" 2>/dev/null
+    xdotool key alt+n
+  fi
+  sleep 0.1
+done
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid"
+rc=$?
+app_pid=""
+check "Quit ends the program with 0" test "$rc" -eq 0
+check "no Qt warning on the program's output" bash -c "! grep -Eq '^(QPainter|QWidget|QObject|QLayout|Qt:|qt\\.)' '$work/app.log'"
+
+report
