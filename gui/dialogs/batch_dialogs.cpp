@@ -45,13 +45,6 @@ QPointer<QWidget> gBatchParent;
 
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 
-QPushButton* NamedButton(const QString& text, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QLatin1String(name));
-  button->setAutoDefault(false);
-  return button;
-}
-
 // The Format: box, showing the working copy's format.
 QComboBox* FormatBox(QWidget* parent) {
   auto* box = new QComboBox(parent);
@@ -91,8 +84,8 @@ class BatchSelectWindow : public PlacedDialog {
     source_ = List(left, "sourceList");
     leftLayout->addWidget(source_, 1);
     auto* leftButtons = new QHBoxLayout;
-    QPushButton* selectFiles = NamedButton(TableText(kStrBatchSelectAllFiles), "selectAllFiles", left);
-    copy_ = NamedButton(TableText(kStrBatchCopy), "copyButton", left);
+    QPushButton* selectFiles = NamedButton(kStrBatchSelectAllFiles, "selectAllFiles", left);
+    copy_ = NamedButton(kStrBatchCopy, "copyButton", left);
     leftButtons->addWidget(selectFiles);
     leftButtons->addWidget(copy_);
     leftLayout->addLayout(leftButtons);
@@ -110,9 +103,9 @@ class BatchSelectWindow : public PlacedDialog {
     batch_ = List(right, "batchList");
     rightLayout->addWidget(batch_, 1);
     auto* rightButtons = new QHBoxLayout;
-    QPushButton* remove = NamedButton(TableText(kStrBatchRemove), "removeButton", right);
-    QPushButton* selectItems = NamedButton(TableText(kStrBatchSelectAllItems), "selectAllItems", right);
-    QPushButton* clear = NamedButton(TableText(kStrBatchClear), "clearButton", right);
+    QPushButton* remove = NamedButton(kStrBatchRemove, "removeButton", right);
+    QPushButton* selectItems = NamedButton(kStrBatchSelectAllItems, "selectAllItems", right);
+    QPushButton* clear = NamedButton(kStrBatchClear, "clearButton", right);
     rightButtons->addWidget(remove);
     rightButtons->addWidget(selectItems);
     rightButtons->addWidget(clear);
@@ -286,7 +279,7 @@ class BatchDestinationWindow : public QFileDialog {
     format_ = FormatBox(this);
     auto* label = new QLabel(TableText(kStrBatchFormat), this);
     label->setBuddy(format_);
-    auto* help = NamedButton(TableText(kStrHelpButton), "helpButton", this);
+    auto* help = NamedButton(kStrHelpButton, "helpButton", this);
     connect(help, &QPushButton::clicked, this, [this] { AskHelpOf(this); });
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
       int row = grid->rowCount();
@@ -377,7 +370,7 @@ int AskExistingArtFile(QWidget* parent, const char* output) {
                        {kStrCancel, "cancel", kAnswerCancel},
                        {kStrSkip, "skip", kAnswerNo}};
   for (const Choice& c : choices) {
-    QPushButton* button = NamedButton(TableText(c.label), c.name, &dialog);
+    QPushButton* button = NamedButton(c.label, c.name, &dialog);
     QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, c] {
       answer = c.answer;
       dialog.accept();

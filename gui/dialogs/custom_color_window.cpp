@@ -99,13 +99,6 @@ struct ValueRow {
 
 enum ColorModel { kModelWhite = 0, kModelBlack = 1, kModelProcess = 2 };
 
-QPushButton* Button(QWidget* parent, int text, const char* name) {
-  auto* b = new QPushButton(TableText(text), parent);
-  b->setObjectName(QLatin1String(name));
-  b->setAutoDefault(false);
-  return b;
-}
-
 class CustomColorWindow : public PlacedDialog {
  public:
   explicit CustomColorWindow(QWidget* parent) : PlacedDialog(parent, "customColor", kPlaceCustomColor) {
@@ -182,18 +175,18 @@ class CustomColorWindow : public PlacedDialog {
     swatch_ = new Swatch(this);
     swatchRow->addWidget(swatch_);
     auto* swatchButtons = new QVBoxLayout;
-    getSwatch_ = Button(this, kStrGetSwatchColor, "getSwatch");
-    unused_ = Button(this, kStrSelectAllUnused, "selectUnused");
+    getSwatch_ = NamedButton(kStrGetSwatchColor, "getSwatch", this);
+    unused_ = NamedButton(kStrSelectAllUnused, "selectUnused", this);
     swatchButtons->addWidget(getSwatch_);
     swatchButtons->addWidget(unused_);
     swatchRow->addLayout(swatchButtons);
     right->addLayout(swatchRow);
 
     auto* listButtons = new QGridLayout;
-    newButton_ = Button(this, kStrNewButton, "new");
-    delete_ = Button(this, kStrColorMenuDelete, "delete");
-    auto* import = Button(this, kStrColorMenuImport, "import");
-    auto* exportButton = Button(this, kStrColorMenuExport, "export");
+    newButton_ = NamedButton(kStrNewButton, "new", this);
+    delete_ = NamedButton(kStrColorMenuDelete, "delete", this);
+    auto* import = NamedButton(kStrColorMenuImport, "import", this);
+    auto* exportButton = NamedButton(kStrColorMenuExport, "export", this);
     listButtons->addWidget(newButton_, 0, 0);
     listButtons->addWidget(delete_, 0, 1);
     listButtons->addWidget(import, 1, 0);

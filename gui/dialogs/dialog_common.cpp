@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
@@ -48,6 +49,13 @@ std::vector<ScreenGeometry> DesktopScreens(QWidget* home) {
 }
 
 QString TableText(int stringId) { return QString::fromUtf8(LoadString(stringId)); }
+
+QPushButton* NamedButton(int text, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(TableText(text), parent);
+  button->setObjectName(QLatin1String(name));
+  button->setAutoDefault(false);
+  return button;
+}
 
 DialogPlace PlaceDialog(QWidget* window, int index) {
   if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();

@@ -11,10 +11,16 @@
 
 #include "shell/prefs.h"
 
+class QPushButton;
 class QWidget;
 
 // A string of the string table as a QString.
 QString TableText(int stringId);
+
+// A push button with the table text `text`, named `name` (what the tests
+// find it by), that Enter does not press: Enter stays with the dialog's
+// default button.
+QPushButton* NamedButton(int text, const char* name, QWidget* parent);
 
 // The usable areas of the desktop's screens, the screen of `home` (where a
 // centred window goes) first.

@@ -47,12 +47,8 @@ class SettingsWindow : public PlacedDialog {
     nameRow->addWidget(name_, 1);
     right->addLayout(nameRow);
     auto* buttonRow = new QHBoxLayout;
-    create_ = new QPushButton(TableText(kStrSettingsCreate), this);
-    create_->setObjectName(QStringLiteral("create"));
-    create_->setAutoDefault(false);
-    delete_ = new QPushButton(TableText(kStrSettingsDelete), this);
-    delete_->setObjectName(QStringLiteral("delete"));
-    delete_->setAutoDefault(false);
+    create_ = NamedButton(kStrSettingsCreate, "create", this);
+    delete_ = NamedButton(kStrSettingsDelete, "delete", this);
     buttonRow->addStretch(1);
     buttonRow->addWidget(create_);
     buttonRow->addWidget(delete_);

@@ -40,12 +40,10 @@ struct Step {
   std::function<void(QWidget*)> act;
 };
 
-class BatchDialogsTest : public TessTest {
+class BatchDialogsTest : public GuiTest {
  protected:
   void SetUp() override {
-    TestApplication();
-    TessTest::SetUp();
-    checkLeaks_ = false;  // the windows keep Qt's blocks
+    GuiTest::SetUp();
     DefaultPrefsRecord(gPrefs);
     CopyName(gPrefs->scratchFolder, Dir().c_str());
     InstallDialogHooks();
@@ -64,7 +62,7 @@ class BatchDialogsTest : public TessTest {
   void TearDown() override {
     ClearBatchList();
     InstallHeadlessBatchHooks();
-    TessTest::TearDown();
+    GuiTest::TearDown();
   }
   std::string In() const { return Dir() + "in/"; }
   std::string Out() const { return Dir() + "out/"; }

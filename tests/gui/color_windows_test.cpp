@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -43,40 +42,14 @@
 
 namespace {
 
-int CountColor(const QImage& img, QRgb color) {
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x)
-      if ((img.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) ++n;
-  return n;
-}
-
-class ColorWindowsTest : public TessTest {
+// The main window, over a small gray or color image each test opens.
+// Messages go to the log and questions take scripted answers.
+class ColorWindowsTest : public MainWindowTest {
  protected:
+  void BeforeWindow() override { InstallHeadlessBackend(); }
   void SetUp() override {
-    TestApplication();
-    TessTest::SetUp();
-    checkLeaks_ = false;  // the windows keep Qt's blocks
-    SetModuleFolder(Dir().c_str());
-    StartProgram();
-    InstallDesktop();
-    // Messages go to the log and questions take scripted answers.
-    InstallHeadlessBackend();
-    window_ = new MainWindow;
-    window_->resize(900, 700);
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    MainWindowTest::SetUp();
     ClearMessageLog();
-  }
-  void TearDown() override {
-    if (gDocument->imageWindow) {
-      gDocument->Clear(Flag::artModified);
-      gDocument->Clear(Flag::pixelModified);
-      CloseDocument();
-    }
-    delete window_;
-    InstallHeadlessShellHooks();
-    TessTest::TearDown();
   }
 
   // Writes a Netpbm image (P5 gray or P6 RGB) of width x height pixels,
@@ -117,22 +90,15 @@ class ColorWindowsTest : public TessTest {
     return image->Canvas();
   }
 
-  // Runs a menu command that shows a modal dialog and `act` on the dialog
-  // once it is up.
-  void WithDialog(int command, const std::function<void(QDialog*)>& act, QString* topic = nullptr) {
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      dialog->activateWindow();
-      QApplication::setActiveWindow(dialog);
-      if (topic) *topic = dialog->objectName();
-      acted = true;
-      act(dialog);
-      if (dialog->isVisible()) dialog->reject();
-    });
-    DispatchCommand(command);
-    EXPECT_TRUE(acted) << "no dialog showed";
+  // Runs a menu command that shows a modal dialog and `act` on the dialog,
+  // made active, once it is up; `*topic` gets its help topic.
+  static void WithDialog(int command, const std::function<void(QDialog*)>& act, QString* topic = nullptr) {
+    WithModalDialog([command] { DispatchCommand(command); },
+                    [&](QDialog* dialog) {
+                      if (topic) *topic = dialog->objectName();
+                      act(dialog);
+                    },
+                    true);
   }
 
   template <class T>
@@ -169,8 +135,6 @@ class ColorWindowsTest : public TessTest {
     Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
     Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
   }
-
-  MainWindow* window_ = nullptr;
 };
 
 TEST_F(ColorWindowsTest, ColorSetupModesRangesPreviewAndOKThenAConversionUsesThem) {

@@ -4,7 +4,6 @@
 // that keep the dialog open, and the posterization question.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -13,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -35,38 +33,17 @@
 
 namespace {
 
-class ConversionSetupWindowTest : public TessTest {
+class ConversionSetupWindowTest : public RecordsDialogTest {
  protected:
-  void SetUp() override {
-    TestApplication();
-    TessTest::SetUp();
-    checkLeaks_ = false;  // the windows keep Qt's blocks
-    SetDefaults();
-    gDocument->Clear(Flag::settingsChanged);
-    ClearMessageLog();
-  }
-  void TearDown() override {
-    ClearPresets();
-    ClearCustomColors();
-    gDocument->Clear(Flag::settingsChanged);
-    TessTest::TearDown();
-  }
-
   // Opens the dialog through the dispatcher and runs `act` on it once it
   // shows; returns whether OK closed it.
-  bool WithSetup(const std::function<void(QDialog*)>& act) {
-    bool acted = false;
+  static bool WithSetup(const std::function<void(QDialog*)>& act) {
     bool accepted = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      acted = true;
-      QObject::connect(dialog, &QDialog::accepted, dialog, [&accepted] { accepted = true; });
-      act(dialog);
-      if (dialog->isVisible()) dialog->reject();  // a failed step must not leave it open
-    });
-    EXPECT_TRUE(RunDialogCommand(kCmdConversionSetup, nullptr));
-    EXPECT_TRUE(acted) << "no dialog showed";
+    WithModalDialog([] { EXPECT_TRUE(RunDialogCommand(kCmdConversionSetup, nullptr)); },
+                    [&](QDialog* dialog) {
+                      QObject::connect(dialog, &QDialog::accepted, dialog, [&accepted] { accepted = true; });
+                      act(dialog);
+                    });
     return accepted;
   }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
@@ -18,7 +17,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <cstring>
 #include <functional>
@@ -37,52 +35,24 @@
 
 namespace {
 
-class CustomColorWindowTest : public TessTest {
+// Three custom colors in the list, unchanged.
+class CustomColorWindowTest : public RecordsDialogTest {
  protected:
   void SetUp() override {
-    TestApplication();
-    TessTest::SetUp();
-    checkLeaks_ = false;  // the windows keep Qt's blocks
-    SetDefaults();
+    RecordsDialogTest::SetUp();
     for (const char* line : {"0 0 0 1 (Ink)", "0 1 1 0 (Red)", "1 0 0 0 (Sea)"}) TakeColorLine(line);
     gDocument->Clear(Flag::artModified);
-    ClearMessageLog();
-  }
-  void TearDown() override {
-    ClearPresets();
-    ClearCustomColors();
-    gDocument->Clear(Flag::artModified);
-    TessTest::TearDown();
   }
 
   // Opens the window through the dispatcher and runs `act` on it once it is
-  // up. True when the window ran.
+  // up, active (keys move the focus and a box left takes its value). True
+  // when the window ran.
   static bool WithWindow(const std::function<void(QDialog*)>& act) {
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      acted = true;
-      // Active, so that keys move the focus and a box left takes its value.
-      dialog->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-      act(dialog);
-    });
-    EXPECT_TRUE(RunDialogCommand(kCmdCustomColor, nullptr));
-    EXPECT_TRUE(acted) << "no window showed";
-    return acted;
+    return WithModalDialog([] { EXPECT_TRUE(RunDialogCommand(kCmdCustomColor, nullptr)); }, act, true);
   }
   // Runs `act` on the modal dialog that `open` (a click) brings up over the window.
   static void WithInner(const std::function<void()>& open, const std::function<void(QDialog*)>& act) {
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      acted = true;
-      act(dialog);
-    });
-    open();
-    EXPECT_TRUE(acted) << "no inner dialog showed";
+    WithModalDialog(open, act);
   }
   template <class W>
   static W* Named(QDialog* d, const char* name) {

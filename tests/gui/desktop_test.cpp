@@ -29,50 +29,17 @@
 #include "tests/gui/gui_test.h"
 #include "tests/support/support.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
-int CountColor(const QImage& img, QRgb color) {
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x)
-      if ((img.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) ++n;
-  return n;
-}
-
-class DesktopTest : public TessTest {
+// The main window with its toolbox.
+class DesktopTest : public MainWindowTest {
  protected:
   void SetUp() override {
-    TestApplication();
-    TessTest::SetUp();
-    checkLeaks_ = false;  // the windows keep Qt's blocks
-    SetModuleFolder(Dir().c_str());
-    StartProgram();
-    InstallDesktop();
-    window_ = new MainWindow;
-    window_->resize(900, 700);
-    window_->show();
+    MainWindowTest::SetUp();
     CreateToolbox();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-  }
-  void TearDown() override {
-    if (gDocument->imageWindow) {
-      gDocument->Clear(Flag::artModified);
-      CloseDocument();
-    }
-    CloseInfoPalette();
-    delete static_cast<QWidget*>(gDocument->toolboxWindow);
-    gDocument->toolboxWindow = nullptr;
-    delete window_;
-    InstallHeadlessBackend();
-    InstallHeadlessShellHooks();
-    TessTest::TearDown();
   }
   bool OpenSample() { return window_->OpenFile(QString::fromUtf8((SourceDir() + "/samples/sample.tif").c_str())); }
   ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
-
-  MainWindow* window_ = nullptr;
 };
 
 TEST_F(DesktopTest, OpenConvertAndTheViewsDrawWhereTheImageIs) {

@@ -17,12 +17,10 @@
 
 namespace {
 
-class DialogPlaceTest : public TessTest {
+class DialogPlaceTest : public GuiTest {
  protected:
   void SetUp() override {
-    TestApplication();
-    TessTest::SetUp();
-    checkLeaks_ = false;  // the windows keep Qt's blocks
+    GuiTest::SetUp();
     area_ = QGuiApplication::primaryScreen()->availableGeometry();
     gPrefs->flags1 |= PrefFlag::savePositions;
     *gPrefsEdit = *gPrefs;

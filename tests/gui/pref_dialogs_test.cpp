@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -16,7 +15,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <cstring>
 #include <functional>
@@ -36,39 +34,19 @@
 
 namespace {
 
-class PrefDialogsTest : public TessTest {
+class PrefDialogsTest : public RecordsDialogTest {
  protected:
-  void SetUp() override {
-    TestApplication();
-    TessTest::SetUp();
-    checkLeaks_ = false;  // the windows keep Qt's blocks
-    SetDefaults();
-    gDocument->Clear(Flag::settingsChanged);
-    ClearMessageLog();
-  }
-  void TearDown() override {
-    ClearPresets();
-    ClearCustomColors();
-    gDocument->Clear(Flag::settingsChanged);
-    gDocument->Clear(Flag::pluginDirChanged);
-    TessTest::TearDown();
-  }
-
   // Runs `open` (which shows a modal dialog) and, once the dialog is up,
   // `act` on it. Returns what `open` returned; `*topic` gets the dialog's
   // help topic.
-  bool WithDialog(const std::function<bool()>& open, const std::function<void(QDialog*)>& act,
-                  QString* topic = nullptr) {
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      if (topic) *topic = dialog->objectName();
-      acted = true;
-      act(dialog);
-    });
-    bool result = open();
-    EXPECT_TRUE(acted) << "no dialog showed";
+  static bool WithDialog(const std::function<bool()>& open, const std::function<void(QDialog*)>& act,
+                         QString* topic = nullptr) {
+    bool result = false;
+    WithModalDialog([&] { result = open(); },
+                    [&](QDialog* dialog) {
+                      if (topic) *topic = dialog->objectName();
+                      act(dialog);
+                    });
     return result;
   }
   static void Press(QDialog* dialog, QDialogButtonBox::StandardButton which) {

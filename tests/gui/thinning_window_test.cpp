@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <array>
 #include <cstring>
@@ -37,33 +36,10 @@
 
 namespace {
 
-class ThinningWindowTest : public TessTest {
+// The main window, its scratch files in the test's folder.
+class ThinningWindowTest : public MainWindowTest {
  protected:
-  void SetUp() override {
-    TestApplication();
-    TessTest::SetUp();
-    checkLeaks_ = false;  // the windows keep Qt's blocks
-    SetModuleFolder(Dir().c_str());
-    StartProgram();
-    InstallDesktop();
-    CopyName(gPrefs->scratchFolder, Dir().c_str());
-    window_ = new MainWindow;
-    window_->resize(900, 700);
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-  }
-  void TearDown() override {
-    if (gDocument->imageWindow) {
-      gDocument->Clear(Flag::artModified);
-      gDocument->Clear(Flag::pixelModified);
-      DispatchCommand(kCmdClose);
-    }
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete window_;
-    InstallHeadlessBackend();
-    InstallHeadlessShellHooks();
-    TessTest::TearDown();
-  }
+  void BeforeWindow() override { CopyName(gPrefs->scratchFolder, Dir().c_str()); }
 
   // Writes a one-bit Netpbm image (P4) of `w` x `h` with the rectangles
   // [x0, x1) x [y0, y1) black, and returns its path.
@@ -115,7 +91,6 @@ class ThinningWindowTest : public TessTest {
   }
 
   static ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
-  MainWindow* window_ = nullptr;
   std::string original_;
 };
 
@@ -257,21 +232,21 @@ TEST_F(ThinningWindowTest, OpenDialogWithDownsampleOpensAtHalfSize) {
   bool tickedAtStart = true;
   QString startFolder;
   auto choose = [&](bool tick) {
-    QTimer::singleShot(0, [&, tick] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      filters = dialog->nameFilters();
-      startFolder = dialog->directory().absolutePath();
-      auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("downsample"));
-      ASSERT_NE(box, nullptr);
-      EXPECT_EQ(box->text(), QStringLiteral("Downsample Color and Grayscale 2:1"));
-      tickedAtStart = box->isChecked();
-      if (tick) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-      dialog->grab().save(QString::fromStdString(PathIn("open.png")));
-      dialog->selectFile(QString::fromStdString(PathIn("gray.pgm")));
-      QMetaObject::invokeMethod(dialog, "accept");
-    });
-    Item(kMenuFile, kCmdOpen)->trigger();
+    WithModalDialog([this] { Item(kMenuFile, kCmdOpen)->trigger(); },
+                    [&, tick](QDialog* d) {
+                      auto* dialog = qobject_cast<QFileDialog*>(d);
+                      ASSERT_NE(dialog, nullptr);
+                      filters = dialog->nameFilters();
+                      startFolder = dialog->directory().absolutePath();
+                      auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("downsample"));
+                      ASSERT_NE(box, nullptr);
+                      EXPECT_EQ(box->text(), QStringLiteral("Downsample Color and Grayscale 2:1"));
+                      tickedAtStart = box->isChecked();
+                      if (tick) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+                      dialog->grab().save(QString::fromStdString(PathIn("open.png")));
+                      dialog->selectFile(QString::fromStdString(PathIn("gray.pgm")));
+                      QMetaObject::invokeMethod(dialog, "accept");
+                    });
   };
   choose(true);
   EXPECT_FALSE(tickedAtStart);
