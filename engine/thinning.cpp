@@ -344,9 +344,11 @@ void EndPause() {
   RestoreTemplateFromStore();
   MemFreePtr(gSkeletonSnapshot);
   gSkeletonSnapshot = nullptr;
-  // Once the pause is over there is no skeleton to exchange any more.
+  // Once the pause is over there is no skeleton to exchange any more: what
+  // Undo takes back from here on is the conversion itself.
   MemFreePtr(gThinMoreKept);
   gThinMoreKept = nullptr;
+  if (gDocument->undoKind == kUndoThinMore || gDocument->undoKind == -kUndoThinMore) gHost.recordUndo(kUndoConvert);
 }
 
 void Pause() {

@@ -157,6 +157,12 @@ TEST_F(ThinningWindowTest, ThinMoreUndoRedoThenDoneMakesTheArt) {
   EXPECT_EQ(Bits(), original_);
   EXPECT_FALSE(FileExists(PathIn("memtemp").c_str()));
   EXPECT_TRUE(Item(kMenuFile, kCmdSaveArtAs)->isEnabled());
+  // With the pause over, Undo takes the conversion back, not a Thin More.
+  undo = Item(kMenuEdit, kCmdUndo);
+  ASSERT_TRUE(undo->isEnabled());
+  EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Undo Convert\t"))) << undo->text().toStdString();
+  undo->trigger();
+  EXPECT_EQ(gPathCount, 0);
 }
 
 // With positions kept, the place the window had when it closed is where it
