@@ -13,6 +13,7 @@
 #include "core/records.h"
 #include "gui/app.h"
 #include "gui/dialogs/eps_format.h"
+#include "platform/platform.h"
 #include "platform/string_ids.h"
 #include "raster/pixel_writers.h"
 #include "shell/document.h"
@@ -74,6 +75,17 @@ class TypedSaveDialog : public QFileDialog {
 
   void accept() override {
     QLineEdit* edit = NameEdit();
+    if (edit && !edit->text().isEmpty()) {
+      // The file goes into an existing folder: a name typed with a folder
+      // that is not there is refused here, before anything is written.
+      QFileInfo typed(edit->text());
+      QString folder = typed.isAbsolute() ? typed.absolutePath() : QFileInfo(directory(), edit->text()).absolutePath();
+      if (!QFileInfo(folder).isDir()) {
+        QByteArray name = folder.toUtf8();
+        ShowWarning(kStrNoSuchFolder, FormatString(kStrNoSuchFolder, name.constData()).c_str());
+        return;
+      }
+    }
     if (edit && !edit->text().isEmpty() && !QFileInfo(edit->text()).fileName().contains(QLatin1Char('.'))) {
       // The type's extension is added; the user confirms once more.
       edit->setText(edit->text() + QString::fromUtf8(types_[current_].ext));

@@ -296,7 +296,7 @@ Status SaveArt(const char* path, int scratch) {
   if (metafile) {
     if (!gMetafileWriter.create || !gMetafileWriter.create(path)) {
       gDocument->Clear(Flag::writingClipboard);
-      return Failed(kStrDiskFull);
+      return Failed(gMetafileWriter.create ? DiskMessage() : kStrNoMetafileWriter);
     }
   } else if (Status opened = OutOpen(path); !opened.ok()) {
     gDocument->Clear(Flag::writingClipboard);

@@ -22,8 +22,8 @@ Status SaveArt(const char* path, int scratch);
 // Like every writer it writes a replacement (FileCreateReplacing): close
 // with `keep` puts the file in place (FileCommit) and returns false when
 // that failed; without `keep` (a failed write or a stop) it discards it, so
-// the old file stays. While none is installed a format-4 save fails as a
-// metafile that cannot be created.
+// the old file stays. While none is installed a format-4 save fails with
+// message kStrNoMetafileWriter (no file is made).
 struct MetafileWriter {
   bool (*create)(const char* path);
   void (*writePath)(const PathRecord* path);

@@ -212,6 +212,12 @@ Status SaveArtAs() {
   gDocument->Set(Flag::saveAsRequested);
   Status saved = AskSaveArt(0);
   gDocument->Clear(Flag::saveAsRequested);
+  if (!saved.ok()) {
+    // Nothing was written under the new name: the art keeps the name it had,
+    // so that the title never names a file that does not hold it.
+    memcpy(gImage->docName, kept, sizeof kept);
+    UpdateWindowTitle();
+  }
   return saved;
 }
 

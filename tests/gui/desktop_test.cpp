@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
@@ -26,6 +29,7 @@
 #include "shell/prefs.h"
 #include "shell/startup.h"
 #include "shell/tools.h"
+#include "platform/string_ids.h"
 #include "tests/gui/gui_test.h"
 #include "tests/support/support.h"
 
@@ -78,6 +82,35 @@ TEST_F(DesktopTest, OpenConvertAndTheViewsDrawWhereTheImageIs) {
 
 // Files dragged from the desktop: the first one opens as File > Open would
 // open it, once the drop has finished; the others are ignored.
+// Save Art As writes into an existing folder: a name in a folder that is not
+// there is refused in the dialog, which stays open for another name.
+TEST_F(DesktopTest, SaveArtAsWantsAnExistingFolder) {
+  ASSERT_TRUE(OpenSample());
+  DispatchCommand(kCmdConvert);
+  ASSERT_GT(gPathCount, 0);
+  InstallHeadlessBackend();  // the warning goes to the log
+  ClearMessageLog();
+  gPrefs->outputFormat = kFormatDxf;  // no EPS Format question after the name
+  const std::string missing = PathIn("no-folder/art.dxf"), art = PathIn("art.dxf");
+  bool stayed = false;
+  WithModalDialog([] { DispatchCommand(kCmdSaveArtAs); },
+                  [&](QDialog* d) {
+                    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    ASSERT_NE(edit, nullptr);
+                    edit->setText(QString::fromStdString(missing));
+                    d->accept();
+                    stayed = d->isVisible();
+                    edit->setText(QString::fromStdString(art));
+                    d->accept();
+                  });
+  EXPECT_TRUE(stayed);
+  // The second message is the DXF save's notice that curves were flattened.
+  ASSERT_EQ(MessageIds(), (std::vector<int>{kStrNoSuchFolder, kStrCurvesInStraightFormat}));
+  EXPECT_EQ(MessageLog()[0].text, "The folder \"" + PathIn("no-folder") + "\" does not exist. Choose an existing folder.");
+  EXPECT_TRUE(FileExists(art.c_str()));
+  EXPECT_STREQ(gImage->docName, art.c_str());
+}
+
 TEST_F(DesktopTest, ADroppedFileOpensTheFirstOfThem) {
   std::string sample = SourceDir() + "/samples/sample.tif";
   ClearMessageLog();  // the start-up's question about the default colors file

@@ -307,7 +307,10 @@ TEST_F(EpsDocumentTest, MetafileFormatGoesThroughItsWriter) {
   SmallArt();
   std::string path = PathIn("art.emf");
   gPrefs->outputFormat = 4;
-  EXPECT_EQ(SaveArt(path.c_str(), 0), Failed(kStrDiskFull));  // no metafile writer installed
+  // Without a metafile writer the save says so (not that the disk is full)
+  // and makes no file.
+  EXPECT_EQ(SaveArt(path.c_str(), 0), Failed(kStrNoMetafileWriter));
+  EXPECT_FALSE(FileExists(path.c_str()));
 
   ClearMessageLog();
   gMetafileWriter = {[](const char*) {

@@ -219,6 +219,15 @@ TEST_F(DocumentTest, NoSaveReplacesTheImageBeingConverted) {
   }
   EXPECT_EQ(ReadFileBytes(image), bytes);
 
+  // A name in a folder that is not there writes nothing: the failure is
+  // told and the art keeps its name.
+  ClearMessageLog();
+  gChosenName = PathIn("no-folder/art.eps");
+  EXPECT_FALSE(SaveArtAs().ok());
+  EXPECT_EQ(std::string(gImage->docName), PathIn("page.eps"));
+  EXPECT_EQ(MessageIds(), (std::vector<int>{kStrDiskFull}));
+  EXPECT_TRUE(gDocument->Test(Flag::artModified));
+
   // Another name is written as usual.
   ClearMessageLog();
   gChosenName = PathIn("art.eps");
