@@ -352,6 +352,9 @@ void EndPause() {
 }
 
 void Pause() {
+  // Nothing progresses while the user edits the skeleton: the progress
+  // window (and its Stop) goes until a button resumes the conversion.
+  ShowProgress(0, "");
   ShowSkeletonAsTemplate();
   TakeSkeletonSnapshot();
   gDocument->thinningResponse = kThinningNone;

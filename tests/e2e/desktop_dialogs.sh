@@ -119,7 +119,7 @@ check "the art is drawn where the image is ($off_ink stroke pixels off its ink)"
 xdotool key --window "$win" ctrl+s
 check "Save Art opens the file dialog" wait_focus '^Save'
 xdotool key ctrl+a
-xdotool type --delay 5 "$work/skeleton"
+xdotool type --delay 20 "skeleton"  # the dialog starts in the image's folder
 xdotool key Return   # no dot: the extension is added, the name confirmed once more
 xdotool key Return
 check "the EPS Format dialog asks for the preview" wait_focus '^EPS Format$'

@@ -108,6 +108,7 @@ TEST_F(ThinningWindowTest, ThinMoreUndoRedoThenDoneMakesTheArt) {
     prompt = prompt || l->text() == QStringLiteral("Edit image skeleton as desired before proceeding:");
   EXPECT_TRUE(prompt);
   EXPECT_EQ(StepsShown(), QStringLiteral("No. of thinning steps = 3"));
+  EXPECT_FALSE(Progress().open) << "no progress window while the conversion waits for the user";
   EXPECT_EQ(Button("thinMore")->text(), QStringLiteral("Thin More"));
   EXPECT_EQ(Button("cancel")->text(), QStringLiteral("Cancel"));
   EXPECT_EQ(Button("done")->text(), QStringLiteral("Done"));
