@@ -15,20 +15,8 @@ mkdir -p "$shots"
 source tests/e2e/x_session.sh
 cp samples/sample.tif "$work/sample.tif"
 
-# How many pixels of the main window's region (the left 1024x768 of the
-# screen, below the menu bar) have a color near the given one. The program's
-# other windows (the toolbox, palettes) are painted out first.
-# mask SHOT COLOR OUT: white where the color is, black elsewhere.
-mask() {
-  local draws=() w X Y WIDTH HEIGHT SCREEN WINDOW
-  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-    [ "$w" = "$win" ] && continue
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    draws+=(-draw "rectangle $((X - 4)),$((Y - 4)) $((X + WIDTH + 4)),$((Y + HEIGHT + 4))")
-  done
-  convert "$shots/$1.png" -fill magenta "${draws[@]}" -crop 1024x748+0+20 +repage \
-    -alpha off -alpha set -fuzz 20% -transparent "$2" -alpha extract -negate "$3"
-}
+# count_color SHOT COLOR: how many pixels of the main window have a color near
+# the given one (the other windows painted out first).
 count_color() {  # count_color SHOT COLOR
   mask "$1" "$2" "$work/mask.png"
   convert "$work/mask.png" -format "%[fx:int(mean*w*h)]" info:

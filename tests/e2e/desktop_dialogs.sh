@@ -17,42 +17,6 @@ mkdir -p "$shots"
 source tests/e2e/x_session.sh
 cp samples/sample.tif "$work/sample.tif"
 
-# dialog NAME: waits for the program's window of that name and clicks an
-# empty spot of it (its margin), as a person does before typing into it; the
-# window gets the focus from that click as from a window manager (there is
-# none here), so that the keys sent next reach it. Its id in `dlg`.
-dialog() {
-  dlg=""
-  wait_window "$1" || return 1
-  dlg="$(xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" | head -1)"
-  xdotool mousemove --window "$dlg" 3 3 click 1
-  xdotool windowfocus --sync "$dlg" 2>/dev/null
-  wait_focus "$1"
-}
-# gone NAME: waits until no window of that name shows.
-gone() {
-  for _ in $(seq 100); do
-    xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  echo "'$1' is still there"
-  return 1
-}
-# The main window's region (the left 1024x768 of the screen, below the menu
-# bar) with the program's other windows painted out.
-# mask SHOT COLOR OUT [FUZZ]: white where the color is (within FUZZ, 20%
-# unless given), black elsewhere.
-mask() {
-  local draws=() w X Y WIDTH HEIGHT SCREEN WINDOW
-  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-    [ "$w" = "$win" ] && continue
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    draws+=(-draw "rectangle $((X - 4)),$((Y - 4)) $((X + WIDTH + 4)),$((Y + HEIGHT + 4))")
-  done
-  convert "$shots/$1.png" -fill magenta "${draws[@]}" -crop 1024x748+0+20 +repage \
-    -alpha off -alpha set -fuzz "${4:-20%}" -transparent "$2" -alpha extract -negate "$3"
-}
-count() { convert "$1" -format "%[fx:int(mean*w*h)]" info:; }  # count MASK: its white pixels
 
 "$work/tessary" "$work/sample.tif" >"$work/app.log" 2>&1 &
 app_pid=$!

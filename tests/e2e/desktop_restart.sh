@@ -38,25 +38,6 @@ quit() {
   rc=$?
   app_pid=""
 }
-# dialog NAME: waits for the program's window of that name and clicks an
-# empty spot of it (its margin), as a person does before typing into it: the
-# keys sent next reach it. Its id in `dlg`.
-dialog() {
-  dlg=""
-  wait_window "$1" || return 1
-  dlg="$(xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" | head -1)"
-  xdotool mousemove --window "$dlg" 3 3 click 1
-  wait_focus "$1"
-}
-# gone NAME: waits until no window of that name shows.
-gone() {
-  for _ in $(seq 100); do
-    xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  echo "'$1' is still there"
-  return 1
-}
 # The preferences file's bytes: byte OFFSET and little-endian values.
 byte() { od -A n -t u1 -j "$1" -N 1 "$work/TS.PRF" | tr -d ' '; }
 int16() { od -A n -t d2 -j "$1" -N 2 "$work/TS.PRF" | tr -d ' '; }

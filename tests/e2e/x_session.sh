@@ -1,7 +1,8 @@
 # What the end-to-end tests of the desktop program share: a virtual X server
 # of its own, the program copied into a folder of its own (where its
 # preferences land) with its own temporary and configuration folders, the
-# checks and their report, waiting for windows, titles and the focus, and
+# checks and their report, waiting for windows, titles and the focus (and
+# for a dialog to take the keys or to go), masks of a color in a screenshot, and
 # settled screenshots. Sourced by a test script that has set `build` (the
 # build folder), `work` (a temporary folder, removed at exit) and `shots`
 # (where screenshots go); the script keeps the program's process id in
@@ -36,6 +37,42 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 cp "$build/bin/tessary" "$work/tessary"
 export TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" USER="e2e"
 mkdir -p "$work/run" && chmod 700 "$work/run"
+# dialog NAME: waits for the program's window of that name and clicks an
+# empty spot of it (its margin), as a person does before typing into it; the
+# window gets the focus from that click as from a window manager (there is
+# none here), so that the keys sent next reach it. Its id in `dlg`.
+dialog() {
+  dlg=""
+  wait_window "$1" || return 1
+  dlg="$(xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" | head -1)"
+  xdotool mousemove --window "$dlg" 3 3 click 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null
+  wait_focus "$1"
+}
+# gone NAME: waits until no window of that name shows.
+gone() {
+  for _ in $(seq 100); do
+    xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "'$1' is still there"
+  return 1
+}
+# The main window's region (the left 1024x768 of the screen, below the menu
+# bar) with the program's other windows painted out.
+# mask SHOT COLOR OUT [FUZZ]: white where the color is (within FUZZ, 20%
+# unless given), black elsewhere.
+mask() {
+  local draws=() w X Y WIDTH HEIGHT SCREEN WINDOW
+  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [ "$w" = "$win" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    draws+=(-draw "rectangle $((X - 4)),$((Y - 4)) $((X + WIDTH + 4)),$((Y + HEIGHT + 4))")
+  done
+  convert "$shots/$1.png" -fill magenta "${draws[@]}" -crop 1024x748+0+20 +repage \
+    -alpha off -alpha set -fuzz "${4:-20%}" -transparent "$2" -alpha extract -negate "$3"
+}
+count() { convert "$1" -format "%[fx:int(mean*w*h)]" info:; }  # count MASK: its white pixels
 
 wait_title() {  # wait_title REGEX: waits until the main window's title matches
   for _ in $(seq 100); do
