@@ -95,6 +95,8 @@ void ShowRowProgress() {
 
 int16_t DiskMessage() { return gDocument->Test(Flag::writingClipboard) ? kStrScratchDiskFull : kStrDiskFull; }
 
+int16_t CreateFailedMessage() { return FileFolderMissing() ? kStrOutputFolderMissing : DiskMessage(); }
+
 int32_t WriteChecked(int16_t file, int32_t count, const void* bytes) {
   if (gUserAbort) return 0;
   int32_t written = FileWrite(file, bytes, count);

@@ -41,6 +41,9 @@ void ShowRowProgress();
 // Checked writes. The disk message of the file being written: 13 while
 // writing for the clipboard (`writingClipboard`), else 12.
 int16_t DiskMessage();
+// The message for a file to be written that could not be created: that its
+// folder does not exist, or the disk message.
+int16_t CreateFailedMessage();
 // The one checked file write: `count` on success; 0 when `gUserAbort` is
 // already set or the write fell short, which stops the work with the disk
 // message (StopWith).

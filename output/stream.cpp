@@ -94,7 +94,7 @@ Status OutOpen(const char* path) {
   gFill = 0;
   gUserAbort = 0;
   int16_t file = FileCreateReplacing(path);
-  if (file == kNoFile) return Failed(DiskMessage());
+  if (file == kNoFile) return Failed(CreateFailedMessage());
   gOutBuffer = MemAlloc(kOutBufferSize);
   if (gOutBuffer == kNoMem) {
     FileDiscard(file);

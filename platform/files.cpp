@@ -204,6 +204,8 @@ bool FileExists(const char* path) {
 
 int FileLastError() { return gLastError; }
 
+bool FileFolderMissing() { return gLastError == ENOENT || gLastError == ENOTDIR; }
+
 int FileOpenCount() {
   int n = 0;
   for (int h = 1; h <= kMaxFiles; ++h) n += gFiles[h].fd >= 0;

@@ -52,6 +52,9 @@ int32_t FileWrite(int16_t file, const void* bytes, int32_t count);  // bytes wri
 int32_t FileLength(int16_t file);  // -1 on error
 bool FileExists(const char* path);
 int FileLastError();  // errno of the last failed file call, for "Error %d opening input file."
+// True when the last failed file call failed because a folder of the path
+// does not exist (or is not a folder).
+bool FileFolderMissing();
 int FileOpenCount();  // files currently open (leak checks in tests)
 
 // Test hook: after `bytes` more bytes have been written to any file, writes

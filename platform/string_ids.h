@@ -203,6 +203,7 @@ constexpr int kStrWebpUnsupported = 1947;  // "Animated WebP images are not supp
 constexpr int kStrBmpUnsupported = 1948;  // "This BMP image uses a compression or layout that is not ..."
 constexpr int kStrNoMetafileWriter = 1950;  // "This version of Tessary can't write enhanced metafiles. ..."
 constexpr int kStrNoSuchFolder = 1951;  // "The folder \"%s\" does not exist. Choose an existing folder."
+constexpr int kStrOutputFolderMissing = 1952;  // "Can't save the file because its folder does not exist."
 
 // 2000-2049: the desktop program's windows.
 constexpr int kStrChannels = 2000;  // "%d channels"

@@ -29,11 +29,12 @@ void PutBytes(const void* bytes, int32_t count) {
 }
 
 // Creates the pixel image file as a replacement of any file of that name;
-// a stop with message 12 when that is refused.
+// a stop with the reason when that is refused (its folder is not there, or
+// message 12).
 bool CreatePixelFile(const char* path) {
   gPixelFile = FileCreateReplacing(path);
   if (gPixelFile != kNoFile) return true;
-  StopWith(kStrDiskFull);
+  StopWith(CreateFailedMessage());
   return false;
 }
 

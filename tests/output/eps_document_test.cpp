@@ -1,6 +1,9 @@
 // The bytes of the EPS documents: header comments by generation, the prolog
 // or its include lines, setup, path bodies, trailer, the DOS EPS header, the
 // page scale, and the abort and disk-full paths.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <ctime>
 
@@ -337,12 +340,25 @@ TEST_F(EpsDocumentTest, MetafileFormatGoesThroughItsWriter) {
   EXPECT_TRUE(gDocument->Test(Flag::artModified));
 }
 
+// An output that cannot be created says why: its folder is not there (or a
+// file stands where a folder should), or the disk message for the rest.
 TEST_F(EpsDocumentTest, OutputThatCannotBeCreatedFails) {
   SmallArt();
   gPrefs->outputFormat = 3;
-  std::string path = PathIn("missing-folder/art.eps");
-  EXPECT_EQ(SaveArt(path.c_str(), 0), Failed(kStrDiskFull));
-  EXPECT_FALSE(gDocument->Test(Flag::artOutputRunning));
+  WriteFileBytes(PathIn("plain"), "x");
+  ASSERT_EQ(mkdir(PathIn("folder.eps").c_str(), 0755), 0);
+  const struct {
+    std::string path;
+    int message;
+  } cases[] = {{PathIn("missing-folder/art.eps"), kStrOutputFolderMissing},
+               {PathIn("plain/art.eps"), kStrOutputFolderMissing},
+               {PathIn("folder.eps"), kStrDiskFull}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(SaveArt(c.path.c_str(), 0), Failed(static_cast<int16_t>(c.message)));
+    EXPECT_FALSE(gDocument->Test(Flag::artOutputRunning));
+  }
+  rmdir(PathIn("folder.eps").c_str());
 }
 
 }  // namespace

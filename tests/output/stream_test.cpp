@@ -80,7 +80,7 @@ TEST_F(StreamTest, ClipboardWritesReportTheScratchDisk) {
 
 TEST_F(StreamTest, OpenFailsWithMessagesAndClearsAbort) {
   gUserAbort = 1;
-  EXPECT_EQ(OutOpen(PathIn("no/such/folder/x").c_str()), Failed(kStrDiskFull));
+  EXPECT_EQ(OutOpen(PathIn("no/such/folder/x").c_str()), Failed(kStrOutputFolderMissing));
   EXPECT_EQ(gUserAbort, 0) << "opening clears the abort flag";
   WriteFileBytes(Path(), "old");
   MemFailNext(1);

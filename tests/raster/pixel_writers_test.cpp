@@ -217,7 +217,7 @@ uint32_t StopOnThirdPoll() {
 
 TEST_F(PixelWriterTest, FailuresAndStopsKeepTheOldFile) {
   MakeBitmapImage(64, 64, 72);
-  EXPECT_EQ(WritePixelImage(PathIn("no-folder/x.tif").c_str(), 3), Stopped(kStrDiskFull));
+  EXPECT_EQ(WritePixelImage(PathIn("no-folder/x.tif").c_str(), 3), Stopped(kStrOutputFolderMissing));
 
   // A full disk or a stop in the middle of either writer: the file that was
   // there stays as it was and nothing else is left in its folder.

@@ -225,7 +225,7 @@ TEST_F(DocumentTest, NoSaveReplacesTheImageBeingConverted) {
   gChosenName = PathIn("no-folder/art.eps");
   EXPECT_FALSE(SaveArtAs().ok());
   EXPECT_EQ(std::string(gImage->docName), PathIn("page.eps"));
-  EXPECT_EQ(MessageIds(), (std::vector<int>{kStrDiskFull}));
+  EXPECT_EQ(MessageIds(), (std::vector<int>{kStrOutputFolderMissing}));
   EXPECT_TRUE(gDocument->Test(Flag::artModified));
 
   // Another name is written as usual.
