@@ -16,11 +16,14 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 #include "art/pathstore.h"
+#include "core/host.h"
 #include "core/records.h"
 #include "engine/custom_colors.h"
+#include "engine/settings.h"
 #include "gui/app.h"
 #include "gui/image_window.h"
 #include "platform/qt_backend.h"
@@ -82,6 +85,57 @@ TEST_F(DesktopTest, OpenConvertAndTheViewsDrawWhereTheImageIs) {
 
 // Files dragged from the desktop: the first one opens as File > Open would
 // open it, once the drop has finished; the others are ignored.
+// While a conversion runs the image window shows what it finds: each
+// polygon's edges drawn in a color over the image, and for Centerline the
+// skeleton's junctions as inverted squares.
+void (*gDesktopPolygonBuilt)() = nullptr;
+void (*gDesktopJunctionsCollected)() = nullptr;
+int gPolygonsSeen = 0, gFeedbackPixels = 0, gJunctionPixels = 0;
+const QImage* gFeedbackCanvas = nullptr;
+int ColoredPixels(const QImage& img) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      QRgb p = img.pixel(x, y);
+      if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) ++n;
+    }
+  return n;
+}
+
+TEST_F(DesktopTest, AConversionShowsItsPolygonsAndJunctionsAsItGoes) {
+  ASSERT_TRUE(OpenSample());
+  Image()->FinishRedraw();
+  gFeedbackCanvas = &Image()->Canvas();
+  ASSERT_EQ(ColoredPixels(*gFeedbackCanvas), 0) << "the one-bit image shows in black and white";
+  gDesktopPolygonBuilt = gHost.polygonBuilt;
+  gDesktopJunctionsCollected = gHost.junctionsCollected;
+  gPolygonsSeen = gFeedbackPixels = gJunctionPixels = 0;
+  gHost.polygonBuilt = [] {
+    gDesktopPolygonBuilt();
+    ++gPolygonsSeen;
+    gFeedbackPixels = std::max(gFeedbackPixels, ColoredPixels(*gFeedbackCanvas));
+  };
+  gHost.junctionsCollected = [] {
+    QImage before = gFeedbackCanvas->copy();
+    gDesktopJunctionsCollected();
+    for (int y = 0; y < before.height(); ++y)
+      for (int x = 0; x < before.width(); ++x)
+        if (before.pixel(x, y) != gFeedbackCanvas->pixel(x, y)) ++gJunctionPixels;
+  };
+  DispatchCommand(kCmdConvert);
+  EXPECT_GT(gPolygonsSeen, 5);
+  EXPECT_GT(gFeedbackPixels, 200) << "polygon edges drawn in color";
+
+  DispatchCommand(kCmdUndo);
+  ASSERT_EQ(gPathCount, 0);
+  gConvSettings->methodFlags = Method::centerline;
+  DispatchCommand(kCmdConvert);
+  EXPECT_GT(gPathCount, 0);
+  EXPECT_GT(gJunctionPixels, 20) << "junction squares inverted";
+  gHost.polygonBuilt = gDesktopPolygonBuilt;
+  gHost.junctionsCollected = gDesktopJunctionsCollected;
+}
+
 // Save Art As writes into an existing folder: a name in a folder that is not
 // there is refused in the dialog, which stays open for another name.
 TEST_F(DesktopTest, SaveArtAsWantsAnExistingFolder) {
