@@ -4,15 +4,8 @@
 # as a person would, and checks screenshots and the saved file.
 #   tests/e2e/desktop.sh BUILD_DIR [SHOTS_DIR]
 # SHOTS_DIR keeps the screenshots (docs/ takes a few of them).
-set -uo pipefail
-cd "$(dirname "$0")/../.."
-build="$(cd "${1:-build}" && pwd)"
-unset QT_QPA_PLATFORM  # the real X platform, even when the suite runs offscreen
-work="$(mktemp -d)"
-shots="${2:-$work/shots}"
-mkdir -p "$shots"
 # shellcheck source=tests/e2e/x_session.sh
-source tests/e2e/x_session.sh
+source "$(dirname "$0")/x_session.sh"
 cp samples/sample.tif "$work/sample.tif"
 
 # count_color SHOT COLOR: how many pixels of the main window have a color near

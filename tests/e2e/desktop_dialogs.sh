@@ -6,15 +6,8 @@
 # Thin More and Done are pressed; the art shows in Artwork, is saved as EPS
 # through the Save dialog, and Undo takes it away again.
 #   tests/e2e/desktop_dialogs.sh BUILD_DIR [SHOTS_DIR]
-set -uo pipefail
-cd "$(dirname "$0")/../.."
-build="$(cd "${1:-build}" && pwd)"
-unset QT_QPA_PLATFORM  # the real X platform, even when the suite runs offscreen
-work="$(mktemp -d)"
-shots="${2:-$work/shots}"
-mkdir -p "$shots"
 # shellcheck source=tests/e2e/x_session.sh
-source tests/e2e/x_session.sh
+source "$(dirname "$0")/x_session.sh"
 cp samples/sample.tif "$work/sample.tif"
 
 

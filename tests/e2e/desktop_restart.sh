@@ -7,15 +7,8 @@
 # starts again, and the window comes back where it was left while the
 # preferences written at the second quit still hold what was set.
 #   tests/e2e/desktop_restart.sh BUILD_DIR [SHOTS_DIR]
-set -uo pipefail
-cd "$(dirname "$0")/../.."
-build="$(cd "${1:-build}" && pwd)"
-unset QT_QPA_PLATFORM  # the real X platform, even when the suite runs offscreen
-work="$(mktemp -d)"
-shots="${2:-$work/shots}"
-mkdir -p "$shots"
 # shellcheck source=tests/e2e/x_session.sh
-source tests/e2e/x_session.sh
+source "$(dirname "$0")/x_session.sh"
 
 # start: the program without a file to open; waits for its main window.
 start() {

@@ -3,10 +3,19 @@
 # preferences land) with its own temporary and configuration folders, the
 # checks and their report, waiting for windows, titles and the focus (and
 # for a dialog to take the keys or to go), masks of a color in a screenshot, and
-# settled screenshots. Sourced by a test script that has set `build` (the
-# build folder), `work` (a temporary folder, removed at exit) and `shots`
-# (where screenshots go); the script keeps the program's process id in
-# `app_pid` and its main window in `win`.
+# settled screenshots. Sourced by a test script called as
+#   SCRIPT BUILD_DIR [SHOTS_DIR]
+# it works from the project's folder and sets `build` (the build folder),
+# `work` (a temporary folder, removed at exit) and `shots` (where screenshots
+# go, SHOTS_DIR or a folder in `work`); the script keeps the program's process
+# id in `app_pid` and its main window in `win`.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+build="$(cd "${1:-build}" && pwd)"
+unset QT_QPA_PLATFORM  # the real X platform, even when the suite runs offscreen
+work="$(mktemp -d)"
+shots="${2:-$work/shots}"
+mkdir -p "$shots"
 passed=0
 failed=0
 xvfb_pid=""
