@@ -85,18 +85,7 @@ shot 6-info
 xdotool key --window "$win" ctrl+s
 check "Save Art opens the file dialog" wait_focus '^Save'
 shot 5-save-dialog
-xdotool key ctrl+a
-xdotool type --delay 5 "$work/traced"
-xdotool key Return   # no dot: the extension is added, the name confirmed once more
-xdotool key Return
-check "the EPS Format dialog asks for the preview" wait_focus '^EPS Format$'
-xdotool key Return   # OK
-# The file is written once the dialogs have closed; wait for it and the title.
-for _ in $(seq 100); do
-  [[ -s "$work/traced.eps" && "$(xdotool getwindowname "$win")" == *traced.eps* ]] && break
-  sleep 0.1
-done
-check "Save Art As writes the EPS file" test -s "$work/traced.eps"
+save_eps traced
 cp "$work/traced.eps" "$shots/" 2>/dev/null
 check "the saved file is EPS" bash -c "head -c 40 '$work/traced.eps' | LC_ALL=C grep -aq '^%!PS-.* EPSF-3.0'"
 # Ghostscript renders it on a page of its bounding box: the art, black on white.

@@ -75,17 +75,7 @@ check "the art is drawn where the image is ($off_ink stroke pixels off its ink)"
 # file dialog, then the EPS Format dialog for the preview.
 xdotool key --window "$win" ctrl+s
 check "Save Art opens the file dialog" wait_focus '^Save'
-xdotool key ctrl+a
-xdotool type --delay 20 "skeleton"  # the dialog starts in the image's folder
-xdotool key Return   # no dot: the extension is added, the name confirmed once more
-xdotool key Return
-check "the EPS Format dialog asks for the preview" wait_focus '^EPS Format$'
-xdotool key Return   # OK
-for _ in $(seq 100); do
-  [[ -s "$work/skeleton.eps" && "$(xdotool getwindowname "$win")" == *skeleton.eps* ]] && break
-  sleep 0.1
-done
-check "Save Art As writes the EPS file" test -s "$work/skeleton.eps"
+save_eps skeleton
 # A message box (the program's name as its title) means the save failed:
 # seen, shown in a screenshot, and closed with its OK.
 box="$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Quenda Tessary$' 2>/dev/null | grep -vx "$win" | head -1)"

@@ -137,6 +137,23 @@ shot() {
 }
 # report: the counts; the program's and the X server's output after a
 # failure; the status of the whole test.
+# save_eps NAME: in the Save dialog that has the keys, types NAME (no dot: the
+# dialog adds the type's extension, and a second Return confirms it), OKs the
+# EPS Format dialog, and waits for NAME.eps in `work` and for the title.
+save_eps() {
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"  # the dialog starts in the image's folder, `work`
+  xdotool key Return
+  xdotool key Return
+  check "the EPS Format dialog asks for the preview" wait_focus '^EPS Format$'
+  xdotool key Return   # OK
+  # The file is written once the dialogs have closed; wait for it and the title.
+  for _ in $(seq 100); do
+    [[ -s "$work/$1.eps" && "$(xdotool getwindowname "$win")" == *"$1.eps"* ]] && break
+    sleep 0.1
+  done
+  check "Save Art As writes the EPS file" test -s "$work/$1.eps"
+}
 report() {
   echo "$passed passed, $failed failed"
   if [ "$failed" -ne 0 ]; then

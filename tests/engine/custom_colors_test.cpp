@@ -67,25 +67,12 @@ TEST_F(CustomColorTest, ExportWritesTheExactColorFile) {
   Add("Sea (deep)", 140, 128, 255, 0, 1);
   Add("Plain", 0, 13, 26, 254, 0);
   Add("Last", 255, 0, 0, 0, 1);
-  std::string head = "%!PS-Quenda-3.0\r\n%%BoundingBox: 0 0 0 0\r\n%QV3_ColorUsage: Color\r\n";
-  std::string tail =
-      "%%EndComments\r\n%%BeginProlog\r\n%%IncludeResource: procset Quenda_packedarray 2.0 0\r\n"
-      "%%IncludeResource: procset Quenda_cmykcolor 1.1 0\r\n%%IncludeResource: procset Quenda_cshow 1.1 0\r\n"
-      "%%IncludeResource: procset Quenda_customcolor 1.0 0\r\n"
-      "%%IncludeResource: procset Quenda_VexmoorA_QV3 1.0 0\r\n%%EndProlog\r\n%%BeginSetup\r\n%%EndSetup\r\n"
-      "1 g\r\n0 0 m\r\n100 100 l\r\nf\r\n%%PageTrailer\r\ngsave annotatepage grestore showpage\r\n%%Trailer\r\n"
-      "Quenda_Vexmoor_QV3 /terminate get exec\r\nQuenda_pattern_QV3 /terminate get exec\r\n"
-      "Quenda_customcolor /terminate get exec\r\nQuenda_cshow /terminate get exec\r\n"
-      "Quenda_cmykcolor /terminate get exec\r\nQuenda_packedarray /terminate get exec\r\n%%EOF\r\n";
   std::string path = PathIn("Default Custom Colors");
   ASSERT_TRUE(ExportCustomColors(path.c_str(), false).ok());
-  EXPECT_EQ(ReadFileBytes(path), head +
-                                     "%%CMYKCustomColor: 0.55 0.5 1 0 (Sea (deep))\r\n"
-                                     "%%+ 0 0.05 0.1 1 (Plain)\r\n%%+ 1 0 0 0 (Last)\r\n" +
-                                     tail);
+  EXPECT_EQ(ReadFileBytes(path), ColorFileBytes("%%CMYKCustomColor: 0.55 0.5 1 0 (Sea (deep))\r\n"
+                                                "%%+ 0 0.05 0.1 1 (Plain)\r\n%%+ 1 0 0 0 (Last)\r\n"));
   ASSERT_TRUE(ExportCustomColors(path.c_str(), true).ok());
-  EXPECT_EQ(ReadFileBytes(path),
-            head + "%%CMYKCustomColor: 0.55 0.5 1 0 (Sea (deep))\r\n%%+ 1 0 0 0 (Last)\r\n" + tail);
+  EXPECT_EQ(ReadFileBytes(path), ColorFileBytes("%%CMYKCustomColor: 0.55 0.5 1 0 (Sea (deep))\r\n%%+ 1 0 0 0 (Last)\r\n"));
 
   EXPECT_EQ(ExportCustomColors(PathIn("no-folder/colors").c_str(), false), Failed(kStrCantExportColors));
   // A full disk: the message, and the list exported before stays whole.

@@ -50,6 +50,14 @@ class SeparationTest : public TessTest {
       PutSampleRow(y, row.data(), 0, width, spp, 0);
     }
   }
+  // A 16 x 8 RGB image, red on the left half and blue on the right.
+  void StoreRedBlueHalves() {
+    Store(16, 8, 3, [](int x, int, uint8_t* p) {
+      p[0] = x < 8 ? 255 : 0;
+      p[1] = 0;
+      p[2] = x < 8 ? 0 : 255;
+    });
+  }
   ConversionSettings Posterized(int mode, int complexity = 10) {
     ConversionSettings s = *gConvSettings;
     SetPosterizationMode(&s, mode);
@@ -368,12 +376,7 @@ namespace {
 // program asks first, and a conversion it goes on with adds none (the engine
 // itself asks nothing).
 TEST_F(SeparationTest, AutomaticColorsThatWouldOverflowTheListAreNotAdded) {
-  auto halves = [](int x, int, uint8_t* p) {
-    p[0] = x < 8 ? 255 : 0;
-    p[1] = 0;
-    p[2] = x < 8 ? 0 : 255;
-  };
-  Store(16, 8, 3, halves);
+  StoreRedBlueHalves();
   SetPosterizationMode(gConvSettings, kPosterLimited);
   gConvSettings->maxColors = 16;
   gConvSettings->optionFlags |= Option::addNewColors;
@@ -397,12 +400,7 @@ TEST_F(SeparationTest, AutomaticColorsThatWouldOverflowTheListAreNotAdded) {
 }
 
 TEST_F(SeparationTest, ColorConversionEndsCleanWhateverMemoryFails) {
-  auto halves = [](int x, int, uint8_t* p) {
-    p[0] = x < 8 ? 255 : 0;
-    p[1] = 0;
-    p[2] = x < 8 ? 0 : 255;
-  };
-  Store(16, 8, 3, halves);
+  StoreRedBlueHalves();
   SetPosterizationMode(gConvSettings, kPosterUnlimited);
   const double scale = gArtScale;
   EXPECT_EQ(ConvertImage(false), Done());

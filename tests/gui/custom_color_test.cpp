@@ -229,19 +229,9 @@ TEST_F(CustomColorWindowTest, ExportWritesTheColorFileAndImportReadsItBack) {
     EXPECT_EQ(Named<QLabel>(d, "counts")->text(), QStringLiteral("4 Tags, 6 Total Colors"));
     Press(d, QDialogButtonBox::Ok);
   });
-  const std::string head = "%!PS-Quenda-3.0\r\n%%BoundingBox: 0 0 0 0\r\n%QV3_ColorUsage: Color\r\n";
-  const std::string tail =
-      "%%EndComments\r\n%%BeginProlog\r\n%%IncludeResource: procset Quenda_packedarray 2.0 0\r\n"
-      "%%IncludeResource: procset Quenda_cmykcolor 1.1 0\r\n%%IncludeResource: procset Quenda_cshow 1.1 0\r\n"
-      "%%IncludeResource: procset Quenda_customcolor 1.0 0\r\n"
-      "%%IncludeResource: procset Quenda_VexmoorA_QV3 1.0 0\r\n%%EndProlog\r\n%%BeginSetup\r\n%%EndSetup\r\n"
-      "1 g\r\n0 0 m\r\n100 100 l\r\nf\r\n%%PageTrailer\r\ngsave annotatepage grestore showpage\r\n%%Trailer\r\n"
-      "Quenda_Vexmoor_QV3 /terminate get exec\r\nQuenda_pattern_QV3 /terminate get exec\r\n"
-      "Quenda_customcolor /terminate get exec\r\nQuenda_cshow /terminate get exec\r\n"
-      "Quenda_cmykcolor /terminate get exec\r\nQuenda_packedarray /terminate get exec\r\n%%EOF\r\n";
   std::string bytes = ReadFileBytes(all);
-  EXPECT_EQ(bytes, head + "%%CMYKCustomColor: 0 0 0 1 (Ink)\r\n%%+ 0 1 1 0 (Red)\r\n%%+ 1 0 0 0 (Sea)\r\n" + tail);
-  EXPECT_EQ(ReadFileBytes(tagged), head + "%%CMYKCustomColor: 1 0 0 0 (Sea)\r\n" + tail);
+  EXPECT_EQ(bytes, ColorFileBytes("%%CMYKCustomColor: 0 0 0 1 (Ink)\r\n%%+ 0 1 1 0 (Red)\r\n%%+ 1 0 0 0 (Sea)\r\n"));
+  EXPECT_EQ(ReadFileBytes(tagged), ColorFileBytes("%%CMYKCustomColor: 1 0 0 0 (Sea)\r\n"));
   EXPECT_TRUE(gPrefs->flags0 & PrefFlag::exportTaggedOnly);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Ink", "Red", "Sea", "Sea~", "Ink~", "Red~"}));
   EXPECT_EQ(Color("Red~"), (std::vector<int>{0, 255, 255, 0}));

@@ -146,3 +146,15 @@ std::string SourceDir() {
   const char* s = getenv("TESS_SOURCE_DIR");
   return s ? s : TESS_SOURCE_DIR;
 }
+
+std::string ColorFileBytes(const std::string& colorLines) {
+  return "%!PS-Quenda-3.0\r\n%%BoundingBox: 0 0 0 0\r\n%QV3_ColorUsage: Color\r\n" + colorLines +
+         "%%EndComments\r\n%%BeginProlog\r\n%%IncludeResource: procset Quenda_packedarray 2.0 0\r\n"
+         "%%IncludeResource: procset Quenda_cmykcolor 1.1 0\r\n%%IncludeResource: procset Quenda_cshow 1.1 0\r\n"
+         "%%IncludeResource: procset Quenda_customcolor 1.0 0\r\n"
+         "%%IncludeResource: procset Quenda_VexmoorA_QV3 1.0 0\r\n%%EndProlog\r\n%%BeginSetup\r\n%%EndSetup\r\n"
+         "1 g\r\n0 0 m\r\n100 100 l\r\nf\r\n%%PageTrailer\r\ngsave annotatepage grestore showpage\r\n%%Trailer\r\n"
+         "Quenda_Vexmoor_QV3 /terminate get exec\r\nQuenda_pattern_QV3 /terminate get exec\r\n"
+         "Quenda_customcolor /terminate get exec\r\nQuenda_cshow /terminate get exec\r\n"
+         "Quenda_cmykcolor /terminate get exec\r\nQuenda_packedarray /terminate get exec\r\n%%EOF\r\n";
+}

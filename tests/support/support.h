@@ -52,6 +52,9 @@ ConversionSettings* NewPreset(const ConversionSettings* settings, Status* status
 void PrintTo(const Status& status, std::ostream* os);
 
 std::string ReadFileBytes(const std::string& path);
+// The bytes of an exported custom color file whose color block is
+// `colorLines` (each line ending with CR LF).
+std::string ColorFileBytes(const std::string& colorLines);
 // The names in a folder, hidden ones included ("." and ".." left out), sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
