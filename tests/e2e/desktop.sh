@@ -6,7 +6,6 @@
 # SHOTS_DIR keeps the screenshots (docs/ takes a few of them).
 # shellcheck source=tests/e2e/x_session.sh
 source "$(dirname "$0")/x_session.sh"
-cp samples/sample.tif "$work/sample.tif"
 
 # count_color SHOT COLOR: how many pixels of the main window have a color near
 # the given one (the other windows painted out first).
@@ -21,13 +20,7 @@ count_both() {  # count_both SHOT1 SHOT2 COLOR
   convert "$work/mask1.png" "$work/mask2.png" -compose multiply -composite -format "%[fx:int(mean*w*h)]" info:
 }
 
-"$work/tessary" "$work/sample.tif" >"$work/app.log" 2>&1 &
-app_pid=$!
-win=""
-for _ in $(seq 100); do win="$(xdotool search --name '^Quenda Tessary' 2>/dev/null | head -1)"; [ -n "$win" ] && break; sleep 0.1; done
-check "the main window appears" test -n "$win"
-check "the sample opens with its title" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
-xdotool windowfocus "$win" 2>/dev/null
+start_sample
 shot 1-opened
 # The image window: where is the image? Its top-left is found from the ring's
 # black pixels in the first screenshot.

@@ -8,16 +8,9 @@
 #   tests/e2e/desktop_dialogs.sh BUILD_DIR [SHOTS_DIR]
 # shellcheck source=tests/e2e/x_session.sh
 source "$(dirname "$0")/x_session.sh"
-cp samples/sample.tif "$work/sample.tif"
 
 
-"$work/tessary" "$work/sample.tif" >"$work/app.log" 2>&1 &
-app_pid=$!
-win=""
-for _ in $(seq 100); do win="$(xdotool search --name '^Quenda Tessary' 2>/dev/null | head -1)"; [ -n "$win" ] && break; sleep 0.1; done
-check "the main window appears" test -n "$win"
-check "the sample opens with its title" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
-xdotool windowfocus "$win" 2>/dev/null
+start_sample
 shot 0-opened
 # Where the image's ink is: its dark pixels (the hairline shows grey), and
 # three pixels around them.

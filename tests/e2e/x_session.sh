@@ -137,6 +137,19 @@ shot() {
 }
 # report: the counts; the program's and the X server's output after a
 # failure; the status of the whole test.
+# start_sample: starts the program with the bundled sample (copied into
+# `work`), waits for its main window and the sample's title, and gives it the
+# keys.
+start_sample() {
+  cp samples/sample.tif "$work/sample.tif"
+  "$work/tessary" "$work/sample.tif" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  win=""
+  for _ in $(seq 100); do win="$(xdotool search --name '^Quenda Tessary' 2>/dev/null | head -1)"; [ -n "$win" ] && break; sleep 0.1; done
+  check "the main window appears" test -n "$win"
+  check "the sample opens with its title" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
+  xdotool windowfocus "$win" 2>/dev/null
+}
 # save_eps NAME: in the Save dialog that has the keys, types NAME (no dot: the
 # dialog adds the type's extension, and a second Return confirms it), OKs the
 # EPS Format dialog, and waits for NAME.eps in `work` and for the title.
