@@ -509,9 +509,15 @@ constexpr uint32_t kBmpRgb = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitFields = 3, k
 
 // Run-length rows: each decoded row lands when the data leaves it (end of
 // line, a delta downwards, end of bitmap); pixels the data skips keep color
-// index 0.
+// index 0. Encoders code the row as it is stored, padded to 32 bits (some
+// run the padding pixels as codes), so codes may reach the padded row's end
+// and the pixels past the width are dropped. A run, a literal or a delta
+// that would go further, and a delta below the last row, make the file
+// damaged: the position never leaves the row, however many runs the data
+// holds.
 Status ReadBmpRle(RowLanding* landing, bool four, bool topDown) {
   int32_t width = landing->width, height = landing->height;
+  const int32_t padded = four ? (width + 7) / 8 * 8 : (width + 3) / 4 * 4;
   uint8_t* idx = landing->row;
   int32_t r = 0, x = 0;
   memset(idx, 0, static_cast<size_t>(width));
@@ -522,6 +528,8 @@ Status ReadBmpRle(RowLanding* landing, bool four, bool topDown) {
     ++r;
     return status;
   };
+  // True when `n` more pixels fit in the padded row from the position.
+  auto fits = [&](int32_t n) { return n <= padded - x; };
   auto put = [&](uint8_t v) {
     if (x < width) idx[x] = v;
     ++x;
@@ -530,6 +538,7 @@ Status ReadBmpRle(RowLanding* landing, bool four, bool topDown) {
     int count = ByteReaderNext(), value = ByteReaderNext();
     if (count < 0 || value < 0) return Failed(kStrBmpDamaged);
     if (count > 0) {  // a run: one index, or two alternating ones
+      if (!fits(count)) return Failed(kStrBmpDamaged);
       for (int i = 0; i < count; ++i) put(static_cast<uint8_t>(four ? (i & 1 ? value & 15 : value >> 4) : value));
     } else if (value == 0) {  // end of line
       if (Status s = land(); !s.ok()) return s;
@@ -539,11 +548,13 @@ Status ReadBmpRle(RowLanding* landing, bool four, bool topDown) {
     } else if (value == 2) {  // delta: right and down
       int dx = ByteReaderNext(), dy = ByteReaderNext();
       if (dx < 0 || dy < 0) return Failed(kStrBmpDamaged);
+      if (!fits(dx) || dy > height - r) return Failed(kStrBmpDamaged);
       int32_t keepX = x + dx;
-      for (int i = 0; i < dy && r < height; ++i)
+      for (int i = 0; i < dy; ++i)
         if (Status s = land(); !s.ok()) return s;
       x = keepX;
     } else {  // literal indexes, padded to a 16-bit boundary
+      if (!fits(value)) return Failed(kStrBmpDamaged);
       int bytes = four ? (value + 1) / 2 : value;
       for (int i = 0; i < bytes; ++i) {
         int b = ByteReaderNext();

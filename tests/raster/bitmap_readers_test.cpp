@@ -138,6 +138,7 @@ struct Rvd {
   std::string colorData, resources, layers;
   bool rle = false;
   std::vector<std::string> rows;  // all rows of channel 0, then channel 1, ...
+  std::vector<std::string> packedRows;  // with `rle`: these runs instead of `rows` as literals
 
   std::string Bytes() const {
     std::string s = "Q7PS";
@@ -160,8 +161,9 @@ struct Rvd {
       return s;
     }
     // Each row as literal runs, with a -128 no-op in front.
-    std::vector<std::string> packed;
-    for (const auto& r : rows) packed.push_back("\x80" + std::string(1, static_cast<char>(r.size() - 1)) + r);
+    std::vector<std::string> packed = packedRows;
+    if (packed.empty())
+      for (const auto& r : rows) packed.push_back("\x80" + std::string(1, static_cast<char>(r.size() - 1)) + r);
     for (const auto& p : packed) PutBE(s, static_cast<uint32_t>(p.size()), 2);
     for (const auto& p : packed) s += p;
     return s;
@@ -308,6 +310,34 @@ TEST_F(BitmapReaders, RanvelleRefusals) {
     EXPECT_FALSE(OpenAs(Dir(), c.bytes, "x.rvd"));
     EXPECT_EQ(MessageIds(), std::vector<int>{c.message});
   }
+}
+
+// Runs that reach past the end of their row, or past the image, are cut
+// there: a one-bit row's run never spills into the next row, and the last
+// run of a PCX or MacPaint image never writes past the bitmap.
+TEST_F(BitmapReaders, RunsPastTheirRowOrImageAreCut) {
+  Rvd oneBit;
+  oneBit.mode = 0;
+  oneBit.depth = 1;
+  oneBit.width = 8;
+  oneBit.height = 2;
+  oneBit.rle = true;
+  oneBit.packedRows = {std::string("\xF0\xFF", 2), std::string("\x00\x00", 2)};
+  ASSERT_TRUE(OpenAs(Dir(), oneBit.Bytes(), "r.rvd"));
+  EXPECT_EQ(gWorkBits[0], 0xFF);
+  EXPECT_EQ(gWorkBits[gImage->rowBytes], 0x00);
+  CloseDocument();
+
+  // Gray 5 x 3 in one run of 63 bytes where 18 are wanted.
+  ASSERT_TRUE(OpenAs(Dir(), PcxHeader(5, 8, 5, 3, 1, 6) + "\xFF\x40", "a.pcx"));
+  EXPECT_EQ(SampleRow(2)[4], 0x40);
+  CloseDocument();
+
+  // MacPaint: 51840 bytes wanted; runs of 129 bytes until well past them.
+  std::string paint(512, '\0');
+  while (paint.size() < 512 + 2 * 420) paint += "\x80\x55";
+  ASSERT_TRUE(OpenAs(Dir(), paint, "m.pnt"));
+  EXPECT_EQ(gWorkBits[51839], 0x55);
 }
 
 // Cut and damaged copies of files of every reader here fail with their

@@ -135,13 +135,13 @@ TEST_F(ImageFormats, FilesOfOtherProgramsMatchTheIndependentDecoders) {
   }
 }
 
-// Adobe's CMYK files store ink inverted; ImageMagick reads them as ink. A
-// file without Adobe's marker is taken as it is stored.
+// Inverted CMYK (APP14) stores ink inverted; ImageMagick reads it as ink. A
+// file without the APP14 marker is taken as it is stored.
 TEST_F(ImageFormats, CmykJpegSamplesAreInk) {
-  for (const char* name : {"jpeg-cmyk-ycck", "jpeg-cmyk-adobe", "jpeg-cmyk-plain"}) {
+  for (const char* name : {"jpeg-cmyk-ycck", "jpeg-cmyk-app14", "jpeg-cmyk-plain"}) {
     SCOPED_TRACE(name);
     bool plain = std::string(name) == "jpeg-cmyk-plain";
-    std::string want = ReadFileBytes(RasterFixture(plain ? "expect-jpeg-cmyk-adobe.raw" : std::string("expect-") + name + ".raw"));
+    std::string want = ReadFileBytes(RasterFixture(plain ? "expect-jpeg-cmyk-app14.raw" : std::string("expect-") + name + ".raw"));
     ASSERT_TRUE(OpenFixture(Dir(), std::string(name) + ".jpg"));
     ASSERT_EQ(storeSamples, 4);
     ASSERT_EQ(static_cast<size_t>(storeRowLength) * storeRows, want.size());
@@ -212,12 +212,12 @@ TEST_F(ImageFormats, RunLengthBmpRowsLandWhereTheCodesSay) {
   for (int i = 0; i < 16; ++i) PutLE(palette, static_cast<uint32_t>(i * 16 * 0x010101), 4);
   // 7 x 5, bottom-up. RLE4: a run of alternating 1 and 2, end of line; an
   // absolute run of 3 indexes, end of line; a delta 2 right and 1 down
-  // (the row left stays index 0); a run of 5s reaching past the width (cut
-  // there); end of bitmap (the row left stays 0).
+  // (the row left stays index 0); a run of 5s up to the row's end; end of
+  // bitmap (the row left stays 0).
   std::string rle4("\x05\x12\x00\x00"
                    "\x00\x03\x34\x50\x00\x00"
                    "\x00\x02\x02\x01"
-                   "\x09\x55\x00\x01",
+                   "\x05\x55\x00\x01",
                    18);
   ASSERT_TRUE(OpenAs(Dir(), Bmp(7, 5, 4, 2, palette, rle4), "r4.bmp"));
   EXPECT_EQ(GrayIndexRows(), (std::vector<std::string>{"0000000", "0055555", "0000000", "3450000", "1212100"}));
@@ -227,11 +227,52 @@ TEST_F(ImageFormats, RunLengthBmpRowsLandWhereTheCodesSay) {
   std::string rle8("\x05\x01\x00\x00"
                    "\x00\x03\x03\x04\x05\x00\x00\x00"
                    "\x00\x02\x02\x01"
-                   "\x09\x05\x00\x01",
+                   "\x05\x05\x00\x01",
                    20);
   ASSERT_TRUE(OpenAs(Dir(), Bmp(7, -5, 8, 1, palette, rle8), "r8.bmp"));
   EXPECT_EQ(GrayIndexRows(), (std::vector<std::string>{"1111100", "3450000", "0000000", "0055555", "0000000"}));
   CloseDocument();
+}
+
+// Codes that would take the position past the stored row's right end (the
+// width padded to 32 bits) or below the last row are damage: the reader says
+// so and lands nothing. (A 1 x 1 RLE8 image of millions of runs with no end
+// of line once took the position 2 GiB past the row buffer.)
+TEST_F(ImageFormats, RunLengthBmpCodesThatLeaveTheImageAreDamage) {
+  std::string palette;
+  for (int i = 0; i < 16; ++i) PutLE(palette, static_cast<uint32_t>(i * 16 * 0x010101), 4);
+  std::string manyRuns;
+  for (int i = 0; i < 1000; ++i) manyRuns += "\xFF\x07";
+  const struct {
+    const char* name;
+    int width, height, bits, compression;
+    std::string data;
+  } cases[] = {
+      {"rle8 run past the row", 4, 2, 8, 1, std::string("\x05\x01\x00\x01", 4)},
+      {"rle8 runs adding up past the row", 4, 2, 8, 1, std::string("\x03\x01\x02\x01\x00\x01", 6)},
+      {"rle8 one pixel, runs and no end of line", 1, 1, 8, 1, manyRuns},
+      {"rle8 literal past the row", 4, 2, 8, 1, std::string("\x00\x05\x01\x02\x03\x04\x05\x00\x00\x01", 10)},
+      {"rle8 delta past the row", 4, 2, 8, 1, std::string("\x02\x01\x00\x02\x03\x00\x00\x01", 8)},
+      {"rle8 delta below the image", 4, 2, 8, 1, std::string("\x00\x02\x00\x03\x00\x01", 6)},
+      {"rle4 run past the row", 5, 2, 4, 2, std::string("\x09\x12\x00\x01", 4)},
+      {"rle4 literal past the row", 5, 2, 4, 2, std::string("\x00\x09\x12\x34\x56\x78\x90\x00\x00\x01", 10)},
+      {"rle4 data ends in the image", 5, 2, 4, 2, std::string("\x05\x12\x00\x00\x02", 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearMessageLog();
+    EXPECT_FALSE(OpenAs(Dir(), Bmp(c.width, c.height, c.bits, c.compression, palette, c.data), "r.bmp"));
+    EXPECT_EQ(MessageIds(), std::vector<int>{kStrBmpDamaged});
+    EXPECT_EQ(gWorkBits, nullptr);
+    EXPECT_FALSE(SampleStoreMade());
+    CloseDocument();
+  }
+  // Codes up to the padded row's end are whole (encoders such as
+  // ImageMagick's code the padding as a run); the padding is dropped.
+  ASSERT_TRUE(OpenAs(Dir(),
+                     Bmp(3, 2, 8, 1, palette, std::string("\x02\x01\x00\x02\x02\x00\x00\x00\x04\x03\x00\x01", 12)),
+                     "r.bmp"));
+  EXPECT_EQ(GrayIndexRows(), (std::vector<std::string>{"333", "110"}));
 }
 
 TEST_F(ImageFormats, ResolutionFromTheFile) {
