@@ -1,6 +1,6 @@
 // The JPEG reader, over libjpeg: gray, YCbCr and RGB (as RGB), CMYK and
-// YCCK (as CMYK ink), baseline, progressive or arithmetic-coded. Adobe's
-// files store CMYK inverted (0 is full ink); a file with Adobe's marker is
+// YCCK (as CMYK ink), baseline, progressive or arithmetic-coded. A file with
+// the APP14 marker stores inverted CMYK (0 is full ink); its samples are
 // turned back to ink.
 #include <csetjmp>
 #include <cstdio>
