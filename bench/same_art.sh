@@ -2,9 +2,13 @@
 # Checks that two builds of tessary-cli write the same art: for refactoring,
 # where the art must not change by a byte. Traces the bundled sample and
 # manual pages shipped by Debian (rendered by pdftoppm, as bench/compare.py
-# does) with every method and combination, as EPS and DXF, and compares the
-# files less the lines that name the file and the time (and the custom color
-# list of the header, which builds before the color work did not write).
+# does) with every method and combination and the one-bit options that change
+# the passes (White Lines, Reverse, Separate Shapes), and color pictures
+# shipped by Debian in black and white and in every posterization, as EPS,
+# DXF, SVG and PDF. Both builds write files of the same name (in folders of
+# their own); EPS and DXF are compared less the line of the time (and the
+# custom color list of the header, which builds before the color work did
+# not write), SVG and PDF byte for byte.
 #
 #   bash bench/same_art.sh OLD_CLI NEW_CLI [WORK_DIR]
 set -u
@@ -27,19 +31,43 @@ for spec in valgrind/valgrind_manual.pdf.gz:1:300 valgrind/valgrind_manual.pdf.g
   pages+=("$name.tif")
 done
 cp "$here/samples/sample.tif" sample.tif
+pictures=()
+for src in /usr/share/icons/Adwaita/256x256/places/user-trash.png /usr/share/info/gnupg-module-overview.png; do
+  if [ -f "$src" ]; then cp "$src" .; pictures+=("$(basename "$src")"); else echo "# left out (not installed): $src" >&2; fi
+done
+mkdir -p old new
 same=0; differ=0
-for img in sample.tif "${pages[@]}"; do
-  for m in outline centerline lines outline,centerline outline,lines; do
-    for fmt in eps dxf; do
-      for b in old new; do
-        bin=$old; [ $b = new ] && bin=$new
-        "$bin" -q -m "$m" -f "$fmt" "$img" -o "$b.$fmt" 2>/dev/null; echo "status $?" > "$b.status"
-        tr '\r' '\n' < "$b.$fmt" | grep -av '^%%Title\|^%%CreationDate\|^%%CMYKCustomColor\|^%%+ ' > "$b.txt"
-      done
-      if cmp -s old.txt new.txt && cmp -s old.status new.status; then same=$((same + 1))
-      else differ=$((differ + 1)); echo "differs: $img $m $fmt"; fi
+# compare IMAGE OPTIONS...: one conversion by both builds, every format.
+compare() {
+  local img=$1; shift
+  for fmt in eps dxf svg pdf; do
+    for b in old new; do
+      bin=$old; [ $b = new ] && bin=$new
+      rm -f "$b/art.$fmt"
+      (cd "$b" && "$bin" -q "$@" -f "$fmt" "$(realpath "../$img")" -o "art.$fmt" 2>/dev/null; echo "status $?" > status)
+      if [ "$fmt" = eps ] || [ "$fmt" = dxf ]; then
+        tr '\r' '\n' < "$b/art.$fmt" | grep -av '^%%CreationDate\|^%%CMYKCustomColor\|^%%+ ' > "$b/art.txt"
+      else
+        cp "$b/art.$fmt" "$b/art.txt" 2>/dev/null || : > "$b/art.txt"
+      fi
     done
+    if cmp -s old/art.txt new/art.txt && cmp -s old/status new/status; then same=$((same + 1))
+    else differ=$((differ + 1)); echo "differs: $img $* $fmt"; fi
   done
+}
+for img in sample.tif "${pages[@]}"; do
+  for m in outline centerline lines outline,centerline outline,lines centerline,lines outline,centerline,lines; do
+    compare "$img" -m "$m"
+  done
+  compare "$img" -m centerline --white-lines
+  compare "$img" -m outline --reverse
+  compare "$img" -m outline --separate-shapes
+done
+for img in "${pictures[@]}"; do
+  for colors in bw limited unlimited custom; do
+    compare "$img" -m outline --colors "$colors"
+  done
+  compare "$img" -m outline --colors limited --reduce-detail
 done
 echo "$same the same, $differ differ"
 [ "$differ" -eq 0 ]

@@ -827,14 +827,12 @@ int ConvertFile(const Options& o, const std::string& input, const std::string& o
   // No output may replace the image or the settings file read.
   for (const std::string* out : {&output, &o.saveImage})
     if (!out->empty() && !OutputAllowed(*out, {input, o.settingsFile})) return 1;
-  if (!CopyName(gImage->path, input.c_str()) || (!output.empty() && !CopyName(gImage->docName, output.c_str()))) {
+  if (input.size() >= kNameBufferSize || output.size() >= kNameBufferSize) {
     fprintf(stderr, "tessary-cli: the file name is longer than %d characters\n", kNameBufferSize - 1);
     return 1;
   }
-  if (output.empty()) CopyName(gImage->docName, input.c_str());
-  gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(input.c_str()));
   gHolding = true;
-  if (!OpenDocument(nullptr).ok()) {
+  if (!OpenImageFile(input.c_str(), output.empty() ? nullptr : output.c_str()).ok()) {
     FileFailed(o.inputs[0].c_str(), StatusText(kItemOpenFailed));
     gHolding = false;
     return 1;
@@ -842,22 +840,9 @@ int ConvertFile(const Options& o, const std::string& input, const std::string& o
   bool ok = true;
   if (!o.saveImage.empty()) ok = SaveImage(o.saveImage);
   if (ok && !output.empty()) {
-    Status converted = ConvertImage(false);
-    ShowStatus(converted);
-    int status;
-    if (converted.kind == kStatusStopped) {
-      status = kItemStopped;
-    } else if (gPathCount == 0) {
-      status = kItemNoArt;
-    } else {
-      // No partial art file is left behind; an art file that was there
-      // stays as it was.
-      Status saved = SaveArt(gImage->docName, 0);
-      ShowStatus(saved);
-      status = saved.ok() ? kItemSaved : saved.kind == kStatusStopped ? kItemStopped : kItemSaveFailed;
-    }
-    ok = status == kItemSaved;
-    if (ok && gDocument->droppedPathCount > 0) {
+    int status = ConvertAndSaveArt(output.c_str());
+    ok = status == kItemSaved || status == kItemIncomplete;
+    if (status == kItemIncomplete) {
       ++gIncomplete;
       TakeHeld(false, true);
       Incomplete(o.inputs[0].c_str(), o.output.c_str(), gDocument->droppedPathCount);

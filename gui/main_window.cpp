@@ -22,19 +22,18 @@
 #include "art/render.h"
 #include "core/records.h"
 #include "engine/conversion.h"
-#include "engine/thinning_model.h"
 #include "gui/app.h"
 #include "gui/icons.h"
 #include "gui/image_window.h"
 #include "platform/platform.h"
 #include "platform/qt_backend.h"
 #include "platform/string_ids.h"
-#include "raster/open_image.h"
 #include "raster/pixel_writers.h"
 #include "raster/sample_store.h"
 #include "shell/batch.h"
 #include "shell/commands.h"
 #include "shell/document.h"
+#include "shell/flow.h"
 #include "shell/prefs.h"
 #include "shell/tools.h"
 #include "shell/view.h"
@@ -146,8 +145,6 @@ class KeyFilter : public QObject {
   }
 };
 
-void CopyPrefsToEdit() { *gPrefsEdit = *gPrefs; }
-
 QMdiSubWindow* SubWindow() {
   auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
   return image ? qobject_cast<QMdiSubWindow*>(image->parentWidget()) : nullptr;
@@ -175,42 +172,13 @@ void Convert(bool edgeOnly) {
   if (gPathCount > 0 && AskQuestion(kStrConvertAgain) != kAnswerYes) return;
   if (AutoColorsExceedList() && AskOKCancel(kStrAutoColorsExceedList) != kAnswerOK) return;
   if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
-  ShowStatus(ConvertImage(edgeOnly));
-  gDocument->Clear(Flag::convertEdgeOnly);
-  PickDefaultTool();
-  UpdateWindowTitle();
-  RefreshImageWindow();
+  ConvertDocument(edgeOnly);
   if (Main()) Main()->RefreshMenus();
 }
 
 void SetViewMode(int mode) {
   if (!gDocument->imageWindow || gDocument->viewMode == mode) return;
   gDocument->viewMode = static_cast<int16_t>(mode);
-  RefreshImageWindow();
-}
-
-void SelectAllPaths(bool select) {
-  if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
-  int16_t count = 0;
-  for (int16_t i = 0; i < gPathCount; ++i) {
-    if (select) gPaths[i].pathFlags |= PathFlag::selected;
-    else gPaths[i].pathFlags &= static_cast<uint8_t>(~PathFlag::selected);
-    if (gPaths[i].pathFlags & PathFlag::selected) ++count;
-  }
-  gDocument->selectedPathCount = count;
-  RefreshInfoPalette();
-  RefreshImageWindow();
-}
-
-void DeleteSelectedPaths() {
-  RecordUndo(kUndoDelete);
-  for (int16_t i = gPathCount - 1; i >= 0; --i)
-    if (gPaths[i].pathFlags & PathFlag::selected) DeletePath(&gPaths[i]);
-  gDocument->selectedPathCount = 0;
-  gDocument->Set(Flag::artModified);
-  if (gPathCount == 0) PickDefaultTool();
-  RefreshInfoPalette();
-  UpdateWindowTitle();
   RefreshImageWindow();
 }
 
@@ -308,25 +276,10 @@ bool MainWindow::OpenFile(const QString& path) {
   if (gDocument->Test(Flag::busy)) return false;
   // Only ask here: the open closes the current document itself, and only
   // once the new file could be opened.
-  if (gDocument->imageWindow && (!AskSaveArt(1).ok() || !AskSavePixelImage().ok())) return false;
-  ImageInfo saved = *gImage;
-  QByteArray utf8 = path.toUtf8();
-  if (!CopyName(gImage->path, utf8.constData()) || !CopyName(gImage->docName, utf8.constData())) {
-    ShowWarning(kStrNameTooLong);
-    memcpy(gImage->path, saved.path, sizeof gImage->path);
-    memcpy(gImage->docName, saved.docName, sizeof gImage->docName);
-    return false;
-  }
-  gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(utf8.constData()));
-  CopyPrefsToEdit();
-  bool ok = OpenDocument(nullptr).ok();
-  if (!ok && !gDocument->imageWindow) {
-    gImage->path[0] = gImage->docName[0] = 0;
-  } else if (!ok) {
-    memcpy(gImage->path, saved.path, sizeof gImage->path);
-    memcpy(gImage->docName, saved.docName, sizeof gImage->docName);
-    gImage->sourceType = saved.sourceType;
-  }
+  if (gDocument->imageWindow && !AskCloseDocument().ok()) return false;
+  Status opened = OpenImageFile(path.toUtf8().constData(), nullptr);
+  if (opened.message == kStrNameTooLong) ShowStatus(opened);
+  bool ok = opened.ok();
   RefreshMenus();
   UpdateTitle();
   RefreshInfoPalette();
@@ -334,10 +287,7 @@ bool MainWindow::OpenFile(const QString& path) {
 }
 
 bool MainWindow::QuitApplication() {
-  // A paused conversion ends first; one that a button of its window resumed
-  // only gets the stop request.
-  if (!StopThinningPause()) return false;
-  if (!AskSaveArt(1).ok() || !AskSavePixelImage().ok()) return false;
+  if (!AskCloseDocument().ok()) return false;
   // The palettes' state, then the window's place, into the preferences.
   bool info = gDocument->infoWindow != nullptr;
   for (PrefsRecord* p : {gPrefs, gPrefsEdit}) {
@@ -463,23 +413,14 @@ void DispatchCommand(int command) {
   switch (command) {
     case kCmdOpen: {
       char path[kNameBufferSize] = "";
-      if (PickImageFile(main, path) && main) main->OpenFile(QString::fromUtf8(path));
+      if (PickImageFile(path).ok() && main) main->OpenFile(QString::fromUtf8(path));
       break;
     }
     case kCmdClose:
       if (image) image->RefreshAll();
-      gDocument->Clear(Flag::redrawPending);
-      if (!StopThinningPause()) break;
-      if (AskSaveArt(1).ok() && AskSavePixelImage().ok()) CloseDocument();
-      else RefreshImageWindow();
+      CloseCommand();
       break;
-    case kCmdSaveArt:
-      if (gDocument->Test(Flag::artUntitled)) {
-        if (!SaveArtAs().ok()) break;
-      } else {
-        AskSaveArt(0);
-      }
-      break;
+    case kCmdSaveArt: SaveArtCommand(); break;
     case kCmdSaveArtAs: SaveArtAs(); break;
     case kCmdSavePixelImageAs: SavePixelImageAs(); break;
     case kCmdRevert: RevertDocument(); break;
@@ -492,24 +433,17 @@ void DispatchCommand(int command) {
       if (main) main->QuitApplication();
       return;
     case kCmdUndo:
-      if (!gDocument->imageWindow) break;
-      if (gDocument->undoKind == kUndoNone) {
-        ShowWarning(kStrNothingToUndo);
-        break;
-      }
-      if (image) image->RefreshAll();
-      UndoRedo();
-      PickDefaultTool();
-      RefreshImageWindow();
+      if (image && gDocument->undoKind != kUndoNone) image->RefreshAll();
+      UndoCommand();
       break;
     case kCmdClear:
       if (gPathCount > 0 && gDocument->selectedPathCount > 0) DeleteSelectedPaths();
       break;
     case kCmdSelectAll:
-      if (gPathCount > 0) SelectAllPaths(true);
-      break;
     case kCmdSelectNone:
-      if (gPathCount > 0) SelectAllPaths(false);
+      if (gPathCount == 0) break;
+      if (image) image->RefreshAll();
+      SelectAllPaths(command == kCmdSelectAll);
       break;
     case kCmdPreview:
     case kCmdArtwork:

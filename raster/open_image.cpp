@@ -41,7 +41,6 @@ const OpenImageFilter kOpenImageFilters[kOpenImageFilterCount] = {
     {"BMP (*.BMP)", "*.BMP"},
     {"Netpbm (*.PBM, *.PGM, *.PPM)", "*.PBM;*.PGM;*.PPM;*.PNM"},
 };
-int (*gOpenImageDialog)(OpenImageRequest* request) = nullptr;
 
 Status (*gMetafileReader)(void* source) = nullptr;
 Status (*gAcquireReader)(void* source) = nullptr;
@@ -52,7 +51,6 @@ namespace {
 constexpr int32_t kMaxRowBits = 32736;
 
 uint8_t gByteBuffer[128];
-char gLastOpenFolder[kNameBufferSize];  // the folder of the last file picked
 int32_t gByteCount = 0;
 int32_t gBytePos = 0;
 
@@ -198,34 +196,6 @@ std::string OpenImageFilterText(int index) {
   for (const char* p = f.patterns; *p; ++p) text += *p == ';' ? ' ' : *p;
   text += ')';
   return text;
-}
-
-Status PickImageFile() {
-  OpenImageRequest request{};
-  request.initialFolder = gLastOpenFolder;
-  request.downsampleLabel = LoadString(kStrDownsample);
-  request.downsample = false;
-  int ok = gOpenImageDialog ? gOpenImageDialog(&request) : 0;
-  request.path[sizeof request.path - 1] = 0;
-  if (!ok || !request.path[0]) {
-    gDocument->Clear(Flag::downsample2to1);
-    return Cancelled();
-  }
-  gDocument->Put(Flag::downsample2to1, request.downsample);
-  const char* slash = strrchr(request.path, kPathSeparator);
-  gLastOpenFolder[0] = 0;
-  if (slash) {
-    size_t n = static_cast<size_t>(slash - request.path) + 1;
-    memcpy(gLastOpenFolder, request.path, n);
-    gLastOpenFolder[n] = 0;
-  }
-  CopyName(gImage->path, request.path);
-  CopyName(gImage->docName, request.path);
-  gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(request.path));
-  gDocument->Set(Flag::artUntitled);
-  *gPrefsEdit = *gPrefs;
-  ResetLevels();
-  return Done();
 }
 
 void ClearPadBits() {

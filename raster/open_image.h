@@ -42,9 +42,8 @@ void FreeImageStores();
 // `rowBits`, so that pixels right of the image read as white.
 void ClearPadBits();
 
-// The Open dialog. The desktop program installs the dialog itself; it gets
-// the filter list, the initial folder and the label of the downsampling box
-// (which starts unticked), and on OK fills `path` and `downsample`.
+// The filters of the Open dialog (shell/flow.h): every kind a reader
+// detects, by extension.
 struct OpenImageFilter {
   const char* label;
   const char* patterns;  // separated by ';'
@@ -55,19 +54,6 @@ extern const OpenImageFilter kOpenImageFilters[kOpenImageFilterCount];
 // in parentheses separated by spaces ("TIFF (*.TIF *.TIFF)"). Empty for an
 // index out of range.
 std::string OpenImageFilterText(int index);
-struct OpenImageRequest {
-  const char* initialFolder;  // "" at start-up
-  const char* downsampleLabel;
-  char path[kNameBufferSize];
-  bool downsample;
-};
-// Returns 1 on OK. While none is installed the dialog is cancelled.
-extern int (*gOpenImageDialog)(OpenImageRequest* request);
-// Runs the Open dialog. On OK sets downsample2to1, remembers the folder,
-// puts the name into path and docName, sets sourceType from the extension
-// and prepares a new file (art untitled, preferences working copy, levels
-// reset): Done. On Cancel clears downsample2to1: Cancelled.
-Status PickImageFile();
 
 // Readers of the source kinds that come from other modules (a pasted
 // metafile, an acquire plug-in), with the results of every reader; while a

@@ -12,6 +12,7 @@
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
 #include "shell/document.h"
+#include "shell/flow.h"
 #include "shell/startup.h"
 
 namespace {
@@ -73,9 +74,6 @@ int ProcessItem(const BatchEntry& entry, const std::vector<std::string>& inputs)
     Report(source.c_str(), "", kItemBadName);
     return -1;
   }
-  gDocument->Set(Flag::artUntitled);
-  *gPrefsEdit = *gPrefs;
-
   // Art written over an image of the list would destroy it (an EPS read
   // through its preview, or a later item of the same name): the item is
   // skipped before anything is asked or opened.
@@ -103,29 +101,13 @@ int ProcessItem(const BatchEntry& entry, const std::vector<std::string>& inputs)
     if (answer == kAnswerCancel) return kBatchCancelled;  // the item taken is not listed again
   }
 
-  // The document open sequence reads sourceFolder + path while a batch runs;
-  // the art is saved as outputFolder + docName, and docName, the art's own
-  // name (its title), is the file name alone.
-  CopyName(im->docName, artName);
+  // The open reads sourceFolder + the entry's name while a batch runs; the
+  // art is saved as outputFolder + its name, and docName, the art's own name
+  // (its title), is the file name alone.
   int status = kItemOpenFailed;
-  Status opened = OpenDocument(nullptr);
+  Status opened = OpenImageFile(entry.name, artName);
   if (opened.ok()) {
-    status = kItemStopped;
-    Status converted = gUserAbort ? StopStatus() : ConvertImage(false);
-    // A batch never waits on a notice ("No paths found", paths dropped); what
-    // failed is told.
-    if (converted.kind != kStatusDone) ShowStatus(converted);
-    if (converted.kind != kStatusStopped) {
-      if (gPathCount == 0 && gHiddenPathCount == 0) {
-        status = kItemNoArt;
-      } else {
-        // A failed or stopped save leaves no partial art file behind, and
-        // an art file that was there stays as it was.
-        Status saved = SaveArtTo(output);
-        if (saved.ok()) status = gDocument->droppedPathCount > 0 ? kItemIncomplete : kItemSaved;
-        else status = saved.kind == kStatusStopped ? kItemStopped : kItemSaveFailed;
-      }
-    }
+    status = ConvertAndSaveArt(output);
     CloseDocument();
   } else if (opened.kind == kStatusStopped) {
     status = kItemStopped;

@@ -11,6 +11,7 @@
 
 #include "core/status.h"
 #include "platform/platform.h"
+#include "shell/flow.h"
 #include "shell/option_dialogs.h"
 
 // One entry of the batch list: the folder (ending with the separator) and
@@ -48,18 +49,7 @@ bool BatchOutputName(const char* imageName, char* artName);
 // case. True to go on.
 bool BatchDuplicateCheck();
 
-// What became of one item.
-enum BatchItemStatus : int {
-  kItemSaved = 0,       // converted and saved
-  kItemSkipped = 1,     // an output file existed and the user chose Skip
-  kItemOpenFailed = 2,  // the image could not be opened or read
-  kItemNoArt = 3,       // the conversion found no paths (nothing saved)
-  kItemSaveFailed = 4,  // the art could not be written (no file left behind)
-  kItemStopped = 5,     // the user stopped during this item
-  kItemBadName = 6,     // the output name does not fit a name buffer
-  kItemOutputIsInput = 7,  // the art file would replace one of the listed images (nothing done)
-  kItemIncomplete = 8,  // saved, but short paths were dropped at the path limit or for memory
-};
+// What became of one item: ItemStatus (shell/flow.h).
 struct BatchItemReport {
   const char* source;  // full path of the image
   const char* output;  // full path of the art file

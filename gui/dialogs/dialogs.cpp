@@ -15,7 +15,7 @@
 #include "gui/dialogs/pref_dialogs.h"
 #include "gui/dialogs/thinning_window.h"
 #include "platform/platform.h"
-#include "raster/open_image.h"
+#include "shell/flow.h"
 #include "shell/commands.h"
 
 // The menus' own rules (greyed while work runs, the Options menu during
@@ -50,13 +50,6 @@ bool RunDialogCommand(int command, QWidget* parent) {
       return true;
     default: return false;
   }
-}
-
-// The open dispatcher's model runs the dialog (gOpenImageDialog) and sets
-// the downsampling flag, the remembered folder and the names.
-bool PickImageFile(QWidget*, char* path) {
-  if (!PickImageFile().ok()) return false;
-  return CopyName(path, gImage->path);
 }
 
 void InstallDialogHooks() {

@@ -7,5 +7,4 @@ class QWidget;
 
 bool DialogCommandEnabled(int command);  // false when the command is not a dialog command or cannot run now
 bool RunDialogCommand(int command, QWidget* parent);  // true when the command was a dialog command (it ran)
-bool PickImageFile(QWidget* parent, char* path);  // File > Open's dialog; true with a path chosen
 void InstallDialogHooks();  // called once at start-up; installs the shell/batch/thinning hooks that show these windows

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
+#include "shell/flow.h"
 
 int RunOpenImageDialog(OpenImageRequest* request) {
   QFileDialog dialog(static_cast<QWidget*>(gDocument->mainWindow), QStringLiteral("Open"));

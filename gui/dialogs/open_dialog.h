@@ -1,7 +1,7 @@
 // File > Open's dialog: a file dialog with the readers' filters and the box
-// "Downsample Color and Grayscale 2:1", over the open dispatcher's model
-// (PickImageFile, raster/open_image.h), which remembers the folder and sets
-// the flags.
+// "Downsample Color and Grayscale 2:1", over the shell's model
+// (PickImageFile, shell/flow.h), which remembers the folder and sets the
+// downsampling flag.
 #pragma once
 
 struct OpenImageRequest;
