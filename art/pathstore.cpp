@@ -8,8 +8,7 @@
 #include "platform/string_ids.h"
 
 PathRecord* gPaths = nullptr;
-int16_t gPathCapacity = 0;
-int16_t gMaxPaths = 10000;
+int32_t gPathCapacity = 0;
 int16_t gMinPathLength = 0;
 PathRecord* gCurrentPath = nullptr;
 
@@ -18,22 +17,30 @@ double penX = 0, penY = 0, ctrl1X = 0, ctrl1Y = 0, ctrl2X = 0, ctrl2Y = 0;
 namespace {
 
 MemHandle gPathsHandle = kNoMem;
-constexpr int kGrowRecords = 20;
-constexpr int kGrowWords = 100;
+constexpr int32_t kGrowRecords = 20;  // the first records, and the step when memory is short
+constexpr int32_t kGrowWords = 100;   // the first point words, and the step when memory is short
 constexpr int kDiscardShare = 8;      // a discard round drops gPathCount / 8 paths
 constexpr int16_t kMaxLength = 32767;  // path lengths are measured up to this cap
 
+// The next capacity after `capacity`: half as much again (at least `step`
+// more), so that growing to n costs time linear in n; within 32 bits.
+int32_t Grown(int32_t capacity, int32_t step) {
+  int64_t more = capacity / 2 > step ? capacity / 2 : step;
+  int64_t next = static_cast<int64_t>(capacity) + more;
+  return next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
+}
+
 // Paths other than the one being built that are shorter than `t`.
-int CountShorter(int16_t t) {
-  int n = 0;
-  for (int16_t i = 0; i < gPathCount; ++i)
+int32_t CountShorter(int16_t t) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < gPathCount; ++i)
     if (&gPaths[i] != gCurrentPath && PathLength(&gPaths[i], t) < t) ++n;
   return n;
 }
 
 // The record array lives in one memory handle; gPaths is its address,
 // refreshed whenever the block may have moved, and gCurrentPath follows it.
-bool ResizeRecords(int capacity) {
+bool ResizeRecords(int32_t capacity) {
   size_t bytes = static_cast<size_t>(capacity) * sizeof(PathRecord);
   ptrdiff_t current = gCurrentPath && gPaths ? gCurrentPath - gPaths : -1;
   if (gPathsHandle == kNoMem) {
@@ -45,8 +52,21 @@ bool ResizeRecords(int capacity) {
   gPaths = static_cast<PathRecord*>(MemLock(gPathsHandle));
   MemUnlock(gPathsHandle);
   if (current >= 0) gCurrentPath = gPaths + current;
-  gPathCapacity = static_cast<int16_t>(capacity);
+  gPathCapacity = capacity;
   return true;
+}
+
+// Grows the point list of `r` to `capacity` words (allocating it on first use).
+bool ResizePoints(PathRecord* r, int32_t capacity) {
+  bool ok;
+  if (r->points == kNoMem) {
+    r->points = MemAlloc(static_cast<size_t>(capacity) * 2);
+    ok = r->points != kNoMem;
+  } else {
+    ok = MemResize(r->points, static_cast<size_t>(capacity) * 2);
+  }
+  if (ok) r->pointCapacity = capacity;
+  return ok;
 }
 
 void FreeRecords() {
@@ -69,7 +89,7 @@ void Release(const PathRecord* r) { MemUnlock(r->points); }
 
 // The number of live records: gPathCount, or the hidden count while the art
 // is put aside.
-int16_t LiveCount() { return gPathCount ? gPathCount : gHiddenPathCount; }
+int32_t LiveCount() { return gPathCount ? gPathCount : gHiddenPathCount; }
 
 void Store(uint8_t dst[4], uint32_t color) {
   dst[0] = static_cast<uint8_t>(color);
@@ -93,7 +113,6 @@ Status ResetPathStore() {
     gHiddenPathCount = 0;
     return Done();
   }
-  gDocument->Clear(Flag::pathsDroppedLimit);
   gDocument->Clear(Flag::pathsDroppedMemory);
   gDocument->droppedPathCount = 0;
   DeleteAllPaths();
@@ -113,14 +132,10 @@ PathRecord* AppendPath() {
       ++gDocument->droppedPathCount;
     }
   }
-  while (gPathCount >= gMaxPaths) {
-    DiscardShortPaths(kDiscardLimit);
-    if (gUserAbort) return nullptr;
-  }
   if (gPathCount >= gPathCapacity) {
-    ResizeRecords(gPathCapacity + kGrowRecords);
+    if (!ResizeRecords(Grown(gPathCapacity, kGrowRecords))) ResizeRecords(gPathCapacity + kGrowRecords);
     while (gPathCapacity <= gPathCount) {
-      DiscardShortPaths(kDiscardMemory);
+      DiscardShortPaths();
       if (gUserAbort) return nullptr;
     }
   }
@@ -152,21 +167,10 @@ void AddPathPoint(int curve) {
   PathRecord* r = gCurrentPath;
   if (!r) return;
   while (r->pointCount + 6 >= r->pointCapacity) {
-    int capacity = r->pointCapacity + kGrowWords;
-    bool ok;
-    if (capacity > 32767) {
-      ok = false;
-    } else if (r->points == kNoMem) {
-      r->points = MemAlloc(static_cast<size_t>(capacity) * 2);
-      ok = r->points != kNoMem;
-    } else {
-      ok = MemResize(r->points, static_cast<size_t>(capacity) * 2);
-    }
-    if (ok) {
-      r->pointCapacity = static_cast<int16_t>(capacity);
+    if (ResizePoints(r, Grown(r->pointCapacity, kGrowWords)) ||
+        (r->pointCapacity > 0 && ResizePoints(r, r->pointCapacity + kGrowWords)))
       continue;
-    }
-    DiscardShortPaths(kDiscardMemory);
+    DiscardShortPaths();
     if (gUserAbort) return;
     r = gCurrentPath;
   }
@@ -220,7 +224,7 @@ void SetLastPoint(int16_t x, int16_t y) {
 }
 
 void DeletePath(PathRecord* record) {
-  int16_t count = LiveCount();
+  int32_t count = LiveCount();
   ptrdiff_t index = record - gPaths;
   if (!gPaths || index < 0 || index >= count) return;
   FreePoints(record);
@@ -236,8 +240,8 @@ void DeletePath(PathRecord* record) {
 }
 
 void DeleteAllPaths() {
-  int16_t count = LiveCount();
-  for (int16_t i = 0; i < count && gPaths; ++i) FreePoints(&gPaths[i]);
+  int32_t count = LiveCount();
+  for (int32_t i = 0; i < count && gPaths; ++i) FreePoints(&gPaths[i]);
   FreeRecords();
   gPathCount = 0;
   gHiddenPathCount = 0;
@@ -249,7 +253,7 @@ int16_t PathLength(const PathRecord* r, int16_t limit) {
   const int16_t* w = Words(r);
   int32_t sum = 0;
   int px = w[0] & 0x7FFF, py = w[1] & 0x7FFF;
-  int i = 2;
+  int32_t i = 2;
   while (i + 1 < r->pointCount) {
     if (w[i - 2] & kCurveBit) i += 4;  // the segment leaving the previous anchor is a curve
     if (i + 1 >= r->pointCount) break;
@@ -267,7 +271,7 @@ int16_t PathLength(const PathRecord* r, int16_t limit) {
   return static_cast<int16_t>(sum);
 }
 
-void DiscardShortPaths(int reason) {
+void DiscardShortPaths() {
   if (gUserAbort) return;
   // With fewer than 100 paths nothing can be gained.
   if (gPathCount < 100) {
@@ -280,7 +284,7 @@ void DiscardShortPaths(int reason) {
   // so that a page of many equal shapes keeps as many of them as the store
   // holds instead of losing them all to one raised minimum. Every round
   // drops paths, so the callers' loops always end.
-  int target = gPathCount / kDiscardShare;
+  int32_t target = gPathCount / kDiscardShare;
   // The largest threshold t with at most `target` paths shorter than t:
   // doubled from 8 until too many are shorter, then narrowed by halving.
   int32_t fits = 0, tooMany = -1;
@@ -301,17 +305,17 @@ void DiscardShortPaths(int reason) {
   // Every path shorter than the threshold goes, and as many of the paths
   // of exactly that length (capped lengths count as equal at the top) as
   // the round still has to drop, the latest first.
-  int shorter = CountShorter(threshold);
+  int32_t shorter = CountShorter(threshold);
   int16_t measure = threshold < kMaxLength ? static_cast<int16_t>(threshold + 1) : threshold;
-  int ties = 0;
-  for (int16_t i = 0; i < gPathCount; ++i)
+  int32_t ties = 0;
+  for (int32_t i = 0; i < gPathCount; ++i)
     if (&gPaths[i] != gCurrentPath && PathLength(&gPaths[i], measure) == threshold) ++ties;
-  int keepTies = ties - (target - shorter);
+  int32_t keepTies = ties - (target - shorter);
 
-  int16_t kept = 0;
-  int tiesKept = 0;
+  int32_t kept = 0;
+  int32_t tiesKept = 0;
   PathRecord* current = gCurrentPath;
-  for (int16_t i = 0; i < gPathCount; ++i) {
+  for (int32_t i = 0; i < gPathCount; ++i) {
     PathRecord* r = &gPaths[i];
     bool drop = false;
     if (r != current) {
@@ -331,48 +335,61 @@ void DiscardShortPaths(int reason) {
   // Finished paths below the shortest length kept are dropped as they come.
   int16_t minimum = keepTies < ties && threshold < kMaxLength ? static_cast<int16_t>(threshold + 1) : threshold;
   if (minimum > gMinPathLength) gMinPathLength = minimum;
-  gDocument->Set(reason == kDiscardLimit ? Flag::pathsDroppedLimit : Flag::pathsDroppedMemory);
+  gDocument->Set(Flag::pathsDroppedMemory);
 }
 
 void RemoveRedundantAnchors() {
-  for (int16_t p = 0; p < gPathCount; ++p) {
+  // One pass per path, copying the words kept toward the front: an anchor
+  // is compared with the last anchor kept and the next one read, so that
+  // after a removal the anchor that follows is examined against the same
+  // previous anchor.
+  for (int32_t p = 0; p < gPathCount; ++p) {
     PathRecord* r = &gPaths[p];
-    if (r->pointCount < 8) continue;
+    const int32_t n = r->pointCount;
+    if (n < 8) continue;
     int16_t* w = Words(r);
-    int i = 0;  // index of the x word of the anchor examined
-    int prev = -1;
-    while (i + 3 < r->pointCount) {  // up to the anchor before the last
-      int next = i + 2;
-      if (w[i] & kCurveBit) {  // followed by a curve: skip it with its control points
-        prev = i;
-        i = next + 4;
+    int32_t i = 0;      // the x word of the anchor examined
+    int32_t out = 0;    // where the next kept word goes (never past i)
+    int32_t prev = -1;  // the x word of the last anchor kept, in its new place
+    auto keep = [&](int32_t words) {
+      for (int32_t k = 0; k < words && i + k < n; ++k) w[out + k] = w[i + k];
+      out += i + words <= n ? words : n - i;
+    };
+    while (i + 3 < n) {  // up to the anchor before the last
+      const int32_t next = i + 2;
+      if (w[i] & kCurveBit) {  // followed by a curve: kept with its control points
+        prev = out;
+        keep(6);
+        i += 6;
         continue;
       }
       bool isCurveEnd = (w[i + 1] & kCurveBit) != 0;
-      if (prev >= 0 && !isCurveEnd && next + 1 < r->pointCount) {
+      if (prev >= 0 && !isCurveEnd && next + 1 < n) {
         int16_t px = w[prev], py = w[prev + 1], x = w[i], y = w[i + 1], nx = w[next], ny = w[next + 1];
         auto between = [](int v, int a, int b) { return (v >= a && v <= b) || (v >= b && v <= a); };
         bool vertical = x == px && x == nx && between(y, py, ny);
         bool horizontal = y == py && y == ny && between(x, px, nx);
         if (vertical || horizontal) {
-          memmove(&w[i], &w[i + 2], static_cast<size_t>(r->pointCount - i - 2) * 2);
-          r->pointCount = static_cast<int16_t>(r->pointCount - 2);
-          continue;  // the anchor now in this place is examined again
+          i = next;  // removed: the next anchor is examined in its place
+          continue;
         }
       }
-      prev = i;
+      prev = out;
+      keep(2);
       i = next;
     }
+    if (i < n) keep(n - i);
+    r->pointCount = out;
     Release(r);
   }
 }
 
-int16_t CountAnchors(const PathRecord* r) {
+int32_t CountAnchors(const PathRecord* r) {
   if (r->pointCount < 3) return 0;
   const int16_t* w = Words(r);
-  int anchors = 1;
-  int i = 0;
-  int last = 0;
+  int32_t anchors = 1;
+  int32_t i = 0;
+  int32_t last = 0;
   while (i + 3 < r->pointCount) {
     i += (w[i] & kCurveBit) ? 6 : 2;
     if (i + 1 >= r->pointCount) break;
@@ -381,20 +398,20 @@ int16_t CountAnchors(const PathRecord* r) {
   }
   bool closed = (w[0] & 0x7FFF) == (w[last] & 0x7FFF) && (w[1] & 0x7FFF) == (w[last + 1] & 0x7FFF);
   Release(r);
-  return static_cast<int16_t>(closed && anchors > 1 ? anchors - 1 : anchors);
+  return closed && anchors > 1 ? anchors - 1 : anchors;
 }
 
 int32_t CountAllAnchors() {
   if (!gDocument->imageWindow && !gPaths) return 0;
   int32_t n = 0;
-  for (int16_t i = 0; i < gPathCount; ++i) n += CountAnchors(&gPaths[i]);
+  for (int32_t i = 0; i < gPathCount; ++i) n += CountAnchors(&gPaths[i]);
   return n;
 }
 
 int32_t CountSelectedAnchors() {
   if (!gDocument->imageWindow && !gPaths) return 0;
   int32_t n = 0;
-  for (int16_t i = 0; i < gPathCount; ++i)
+  for (int32_t i = 0; i < gPathCount; ++i)
     if (gPaths[i].pathFlags & PathFlag::selected) n += CountAnchors(&gPaths[i]);
   return n;
 }
@@ -417,7 +434,7 @@ int16_t CountArtColors() {
     }
     memcpy(colors[count++], c, 4);
   };
-  for (int16_t i = 0; i < gPathCount; ++i) {
+  for (int32_t i = 0; i < gPathCount; ++i) {
     const PathRecord& r = gPaths[i];
     if (r.strokeKind) consider(r.strokeColor);
     if (!(r.pathFlags & PathFlag::openPath) && r.fillKind) consider(r.fillColor);
@@ -429,11 +446,11 @@ int16_t CountArtColors() {
 
 Status CopyPathStore(PathStoreCopy* copy) {
   FreePathStoreCopy(copy);
-  int16_t count = LiveCount();
+  int32_t count = LiveCount();
   if (count == 0) return Done();
   copy->records = static_cast<PathRecord*>(MemAllocPtr(static_cast<size_t>(count) * sizeof(PathRecord)));
   if (!copy->records) return Failed();
-  for (int16_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     PathRecord r = gPaths[i];
     if (r.points != kNoMem) {
       MemHandle h = MemAlloc(static_cast<size_t>(r.pointCapacity) * 2);
@@ -460,7 +477,7 @@ void SwapPathStore(PathStoreCopy* copy) {
   // record array. Both blocks are had before anything changes, so that a
   // failure leaves the art and the copy as they were.
   PathStoreCopy mine;
-  int16_t count = LiveCount();
+  int32_t count = LiveCount();
   if (count > 0) {
     mine.records = static_cast<PathRecord*>(MemAllocPtr(static_cast<size_t>(count) * sizeof(PathRecord)));
     if (!mine.records) return;
@@ -470,7 +487,7 @@ void SwapPathStore(PathStoreCopy* copy) {
   mine.capacity = count;
   mine.selected = gDocument->selectedPathCount;
   MemHandle incoming = kNoMem;
-  int capacity = copy->count > kGrowRecords ? copy->count : kGrowRecords;
+  int32_t capacity = copy->count > kGrowRecords ? copy->count : kGrowRecords;
   if (copy->count > 0) {
     incoming = MemAlloc(static_cast<size_t>(capacity) * sizeof(PathRecord));
     if (incoming == kNoMem) {
@@ -485,7 +502,7 @@ void SwapPathStore(PathStoreCopy* copy) {
     gPathsHandle = incoming;
     gPaths = static_cast<PathRecord*>(MemLock(gPathsHandle));
     MemUnlock(gPathsHandle);
-    gPathCapacity = static_cast<int16_t>(capacity);
+    gPathCapacity = capacity;
     memcpy(gPaths, copy->records, static_cast<size_t>(copy->count) * sizeof(PathRecord));
     gPathCount = copy->count;
   }
@@ -495,7 +512,7 @@ void SwapPathStore(PathStoreCopy* copy) {
 }
 
 void FreePathStoreCopy(PathStoreCopy* copy) {
-  for (int16_t i = 0; i < copy->count; ++i) MemFree(copy->records[i].points);
+  for (int32_t i = 0; i < copy->count; ++i) MemFree(copy->records[i].points);
   MemFreePtr(copy->records);
   *copy = PathStoreCopy{};
 }

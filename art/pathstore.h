@@ -1,6 +1,8 @@
 // The path store: the artwork of the open document as an ordered array of
-// 44-byte path records, each with its own list of 16-bit point words in art
-// coordinates.
+// path records, each with its own list of 16-bit point words in art
+// coordinates. The store holds as many paths, and a path as many words, as
+// memory allows: the record array and each point list grow by half of what
+// they hold, so that building n paths or n words costs time linear in n.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +13,8 @@
 
 struct PathRecord {
   int32_t bounds[4];  // left, top, right, bottom: anchors grown by 5 art units
-  int16_t pointCapacity;
-  int16_t pointCount;
+  int32_t pointCapacity;
+  int32_t pointCount;
   MemHandle points;  // the point words; kNoMem while pointCapacity is 0
   uint8_t fillColor[4];    // C, M, Y, K
   uint8_t strokeColor[4];
@@ -27,18 +29,21 @@ struct PathRecord {
   uint8_t strokeKind;
   uint8_t reserved2;
 };
-static_assert(sizeof(PathRecord) == 44);
+// The record lives in memory only (no file holds it); its word counts are
+// 32-bit so that a path may hold any number of points.
+static_assert(sizeof(PathRecord) == 48);
 static_assert(offsetof(PathRecord, pointCapacity) == 16);
-static_assert(offsetof(PathRecord, points) == 20);
-static_assert(offsetof(PathRecord, fillColor) == 24);
-static_assert(offsetof(PathRecord, strokeColor) == 28);
-static_assert(offsetof(PathRecord, pathFlags) == 32);
-static_assert(offsetof(PathRecord, fillCustom) == 34);
-static_assert(offsetof(PathRecord, strokeCustom) == 36);
-static_assert(offsetof(PathRecord, fillTint) == 38);
-static_assert(offsetof(PathRecord, strokeWeight) == 40);
-static_assert(offsetof(PathRecord, fillKind) == 41);
-static_assert(offsetof(PathRecord, strokeKind) == 42);
+static_assert(offsetof(PathRecord, pointCount) == 20);
+static_assert(offsetof(PathRecord, points) == 24);
+static_assert(offsetof(PathRecord, fillColor) == 28);
+static_assert(offsetof(PathRecord, strokeColor) == 32);
+static_assert(offsetof(PathRecord, pathFlags) == 36);
+static_assert(offsetof(PathRecord, fillCustom) == 38);
+static_assert(offsetof(PathRecord, strokeCustom) == 40);
+static_assert(offsetof(PathRecord, fillTint) == 42);
+static_assert(offsetof(PathRecord, strokeWeight) == 44);
+static_assert(offsetof(PathRecord, fillKind) == 45);
+static_assert(offsetof(PathRecord, strokeKind) == 46);
 
 namespace PathFlag {
 inline constexpr uint8_t openPath = 0x01;
@@ -66,12 +71,9 @@ inline int16_t AnchorWord(int16_t word) { return static_cast<int16_t>(word & 0x7
 // whole segment follows.
 bool NextPathSegment(const int16_t* words, int count, int* at, PathSegment* segment);
 
-enum DiscardReason : int { kDiscardLimit = 0, kDiscardMemory = 1 };
-
 // Store state.
 extern PathRecord* gPaths;      // the record array (nullptr when empty)
-extern int16_t gPathCapacity;
-extern int16_t gMaxPaths;       // 10000
+extern int32_t gPathCapacity;
 extern int16_t gMinPathLength;
 extern PathRecord* gCurrentPath;
 
@@ -103,7 +105,7 @@ Status ResetPathStore();
 // Starts a path at (penX, penY) painted with `paint`: AppendPath, then
 // StartPath. AppendPath first drops the last path when it is shorter than the
 // minimum length of a discard round, and makes room (discarding short paths
-// at the path limit or when memory is short); it returns the new zeroed
+// when memory is short); it returns the new zeroed
 // record, now gCurrentPath, or nullptr when the conversion had to stop.
 // StartPath paints the record and places its first anchor.
 void BeginPath(const PathPaint& paint);
@@ -118,15 +120,16 @@ void SetLastPoint(int16_t x, int16_t y);
 void DeletePath(PathRecord* record);
 void DeleteAllPaths();
 int16_t PathLength(const PathRecord* record, int16_t limit);
-// Makes room when the path limit is reached or memory runs short: drops an
-// eighth of the store, the shortest paths first (of equal lengths the later
-// ones), raises gMinPathLength to the shortest length kept, counts the
-// dropped paths in `droppedPathCount` and sets `pathsDroppedLimit` or
-// `pathsDroppedMemory`. With fewer than 100 paths the conversion stops with
-// message 66 (StopWith).
-void DiscardShortPaths(int reason);
+// Makes room when memory runs short: drops an eighth of the store, the
+// shortest paths first (of equal lengths the later ones), raises
+// gMinPathLength to the shortest length kept, counts the dropped paths in
+// `droppedPathCount` and sets `pathsDroppedMemory`. With fewer than 100 paths
+// the conversion stops with message 66 (StopWith).
+void DiscardShortPaths();
+// Removes every anchor that lies on a horizontal or vertical run between its
+// neighbours, in one pass over each path.
 void RemoveRedundantAnchors();
-int16_t CountAnchors(const PathRecord* record);
+int32_t CountAnchors(const PathRecord* record);
 int32_t CountAllAnchors();
 int32_t CountSelectedAnchors();
 int16_t CountArtColors();
@@ -134,9 +137,9 @@ int16_t CountArtColors();
 // Undo snapshots of the store: a copy of every record and its point words.
 struct PathStoreCopy {
   PathRecord* records = nullptr;
-  int16_t count = 0;
-  int16_t capacity = 0;
-  int16_t selected = 0;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  int32_t selected = 0;
 };
 Status CopyPathStore(PathStoreCopy* copy);   // Failed (nothing to show) when memory is short
 void SwapPathStore(PathStoreCopy* copy);     // exchanges the store with the copy

@@ -219,7 +219,7 @@ bool RedrawArt(const DrawRect& rect, const ArtView& view) {
   DrawRect clip = Inflate(area, 10);
   bool busy = gDocument->Test(Flag::busy);
   SetClipFor(dc, area, view.top);
-  for (int16_t i = gDocument->redrawNextPath; i < gPathCount; ++i) {
+  for (int32_t i = gDocument->redrawNextPath; i < gPathCount; ++i) {
     if (view.inputWaiting && view.inputWaiting()) {
       gDocument->redrawNextPath = i;
       dc->SetClip(nullptr);
@@ -270,7 +270,7 @@ void DrawSelectionMarks(const DrawRect& rect, const ArtView& view) {
     dc->FillPath();
   };
   int found = 0;
-  for (int16_t i = 0; i < gPathCount && found < gDocument->selectedPathCount; ++i) {
+  for (int32_t i = 0; i < gPathCount && found < gDocument->selectedPathCount; ++i) {
     const PathRecord* path = &gPaths[i];
     if (!(path->pathFlags & PathFlag::selected)) continue;
     ++found;

@@ -6,8 +6,8 @@
 //   tessary-cli [options] - [-o -]           standard input to standard output
 //
 // Exit status: 0 when every file was converted and saved, 3 when every file
-// was saved but some art is incomplete (paths dropped at the path limit or
-// for memory), 1 when any failed, 2 for bad usage.
+// was saved but some art is incomplete (paths dropped because memory ran
+// short), 1 when any failed, 2 for bad usage.
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -68,9 +68,8 @@ const char kHelpTail[] =
     "\n"
     "Exit status:\n"
     "  0  every file was converted and saved\n"
-    "  3  every file was saved, but some art is incomplete: the conversion had to drop\n"
-    "     short paths (too many paths, or memory ran short) or cut an area's path\n"
-    "     short (a boundary too long for one path); a line says how many\n"
+    "  3  every file was saved, but some art is incomplete: memory ran short and the\n"
+    "     conversion had to drop short paths; a line says how many\n"
     "  1  any file was not converted or not saved\n"
     "  2  bad usage\n";
 
@@ -191,7 +190,7 @@ std::string TakeHeld(bool failed, bool incomplete = false) {
   for (const HeldMessage& m : gHeld) {
     if (failed) {
       joined += (joined.empty() ? "" : " ") + m.text;
-    } else if (!incomplete || (m.id != kStrPathLimitExceeded && m.id != kStrPathsSkippedMemory)) {
+    } else if (!incomplete || m.id != kStrPathsSkippedMemory) {
       Say("tessary-cli: " + m.text + "\n");
     }
   }
@@ -208,9 +207,8 @@ void FileFailed(const char* file, const char* why) {
 
 // The line of a file that was saved with paths dropped; always shown.
 void Incomplete(const char* source, const char* output, int32_t dropped) {
-  // The count covers short paths dropped and area paths cut short.
   Say(std::string(source) + " -> " + output + ": saved, but incomplete: " + std::to_string(dropped) +
-      (dropped == 1 ? " path" : " paths") + " dropped or cut short\n");
+      (dropped == 1 ? " path" : " paths") + " dropped\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -28,8 +28,8 @@ uint8_t* gBackupBits = nullptr;
 int16_t imageSpooled = 0;
 
 int16_t gUserAbort = 0;
-int16_t gPathCount = 0;
-int16_t gHiddenPathCount = 0;
+int32_t gPathCount = 0;
+int32_t gHiddenPathCount = 0;
 double gArtScale = 1.0;
 int16_t gArtScaleShift = 0;
 

@@ -34,7 +34,6 @@ inline constexpr DocFlag artModified{1, 0x01};
 inline constexpr DocFlag spaceDown{2, 0x80};
 inline constexpr DocFlag shiftDown{2, 0x20};
 inline constexpr DocFlag separationBit{2, 0x10};
-inline constexpr DocFlag pathsDroppedLimit{2, 0x08};
 inline constexpr DocFlag pixelModified{2, 0x04};
 inline constexpr DocFlag downsample2to1{2, 0x02};
 inline constexpr DocFlag selectionOutlineShown{2, 0x01};
@@ -113,11 +112,11 @@ struct DocumentRecord {
   WindowHandle infoWindow;
   WindowHandle progressWindow;
   WindowHandle thinningWindow;
-  int16_t selectedPathCount;
+  int32_t selectedPathCount;
   int16_t acquireItem;
   char batchDestFolder[256];
   int16_t acquireCount;
-  int16_t redrawNextPath;
+  int32_t redrawNextPath;
   int16_t undoKind;
   int16_t batchFileCount;
   int16_t currentTool;
@@ -140,8 +139,8 @@ struct DocumentRecord {
   uint16_t clipFormatArt;
   uint16_t clipFormatEPS;
   char pluginDirectory[kNameBufferSize];
-  // Paths the last conversion had to drop at the path limit or for memory
-  // (with `pathsDroppedLimit` / `pathsDroppedMemory`): its art is incomplete.
+  // Paths the last conversion had to drop because memory ran short (with
+  // `pathsDroppedMemory`): its art is incomplete.
   int32_t droppedPathCount;
   // Pixels per inch that every image opened takes instead of its file's own
   // (the command line's --resolution); 0 keeps the file's.
@@ -290,8 +289,8 @@ extern uint8_t* gWorkBits;
 inline size_t RowBytes() { return static_cast<size_t>(gImage->rowBytes); }
 
 extern int16_t gUserAbort;
-extern int16_t gPathCount;
-extern int16_t gHiddenPathCount;
+extern int32_t gPathCount;
+extern int32_t gHiddenPathCount;
 extern double gArtScale;
 extern int16_t gArtScaleShift;
 

@@ -461,7 +461,7 @@ void SetTintColor(int index, int percent) {
 }
 
 bool CustomColorInUse(int index) {
-  for (int16_t i = 0; i < gPathCount; ++i) {
+  for (int32_t i = 0; i < gPathCount; ++i) {
     const PathRecord& r = gPaths[i];
     if ((r.fillKind == kPaintCustom && r.fillCustom == index) ||
         (r.strokeKind == kPaintCustom && r.strokeCustom == index))

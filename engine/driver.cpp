@@ -129,10 +129,8 @@ Status FinishConversion(Status ended) {
   Status result = StopStatus();
   if (result.ok()) result = ended;
   if (result.ok() && !result.message) result = Done(gNotice);
-  if (result.ok() && !result.message) {
-    if (gDocument->Test(Flag::pathsDroppedMemory)) result = Done(kStrPathsSkippedMemory);
-    else if (gDocument->Test(Flag::pathsDroppedLimit)) result = Done(kStrPathLimitExceeded);
-  }
+  if (result.ok() && !result.message && gDocument->Test(Flag::pathsDroppedMemory))
+    result = Done(kStrPathsSkippedMemory);
   if (gImage->bitsPerSample == 1 && gInverted && gWorkBits) InvertWorkBits();
   gInverted = false;
 

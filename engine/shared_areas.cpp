@@ -41,12 +41,6 @@
 
 namespace {
 
-// The most point words an area's path is given: the path store grows a path
-// 100 words at a time up to 32700 and wants room for a curve (6 words)
-// beyond the last point, so a path stays below 32694 words; an area stops
-// adding segments once it has this many (with room for one more curve).
-constexpr int32_t kMaxPathWords = 32600;
-
 struct Pixel {
   int16_t x, y;
 };
@@ -56,7 +50,6 @@ struct Run {
   RunSink fit;
   std::vector<Pixel> pixels;  // kept for Separate Shapes, which removes used lines
   bool used = false;          // part of a path
-  bool straight = false;      // its curves are drawn as straight segments by every area
 };
 
 // A run as an area walks it.
@@ -311,29 +304,10 @@ bool AreaRuns(AreaPass& p) {
   return true;
 }
 
-// The point words the area's path needs, its runs' curves drawn as curves
-// unless the run is straight.
-int32_t PathWords(const AreaPass& p) {
-  int32_t words = 2;
-  for (const RunUse& u : p.uses) {
-    const Run& run = p.runs[static_cast<size_t>(u.run)];
-    for (const RunSegment& s : run.fit.segments) words += s.curve && !run.straight ? 6 : 2;
-  }
-  return words;
-}
-
-// Emits the area's path from its runs (the paint is in the path defaults).
+// Emits the area's path from its runs (the paint is in the path defaults):
+// one path however long its boundary.
 void EmitArea(AreaPass& p) {
   if (p.uses.empty()) return;
-  // A path holds at most 32767 words. An area whose boundary would need more
-  // draws the curves of the runs no area has drawn yet as straight segments
-  // between the same anchors, and so will the neighbour that shares each of
-  // those runs: both sides of a boundary keep the same segments.
-  if (PathWords(p) > kMaxPathWords)
-    for (const RunUse& u : p.uses) {
-      Run& run = p.runs[static_cast<size_t>(u.run)];
-      if (!run.used) run.straight = true;
-    }
   const RunUse& first = p.uses.front();
   const RunSink& f = p.runs[static_cast<size_t>(first.run)].fit;
   const RunSegment& lastOfFirst = f.segments.back();
@@ -341,15 +315,13 @@ void EmitArea(AreaPass& p) {
   penY = first.backwards ? lastOfFirst.y : f.startY;
   BeginConversionPath(-1);
   if (gUserAbort) return;
-  int32_t words = 2;
   for (const RunUse& u : p.uses) {
     Run& run = p.runs[static_cast<size_t>(u.run)];
     run.used = true;
     const std::vector<RunSegment>& segs = run.fit.segments;
     const int32_t m = static_cast<int32_t>(segs.size());
-    for (int32_t j = 0; j < m && words < kMaxPathWords; ++j) {
+    for (int32_t j = 0; j < m; ++j) {
       const RunSegment& s = segs[static_cast<size_t>(u.backwards ? m - 1 - j : j)];
-      bool curve = s.curve && !run.straight;
       double x = s.x, y = s.y;
       if (u.backwards) {
         // Backwards a segment runs from its end anchor to its start anchor,
@@ -359,22 +331,14 @@ void EmitArea(AreaPass& p) {
         x = i > 0 ? segs[static_cast<size_t>(i - 1)].x : run.fit.startX;
         y = i > 0 ? segs[static_cast<size_t>(i - 1)].y : run.fit.startY;
       }
-      if (!curve)
+      if (!s.curve)
         AddPathLine(x, y);
       else if (!u.backwards)
         AddPathCurve(s.c1x, s.c1y, s.c2x, s.c2y, x, y);
       else
         AddPathCurve(s.c2x, s.c2y, s.c1x, s.c1y, x, y);
-      words += curve ? 6 : 2;
       if (gUserAbort) return;
     }
-  }
-  // An area whose boundary needs more segments than a path holds even as
-  // straight lines is cut short: the art is incomplete, and says so as a
-  // dropped path does.
-  if (words >= kMaxPathWords) {
-    ++gDocument->droppedPathCount;
-    gDocument->Set(Flag::pathsDroppedLimit);
   }
 }
 

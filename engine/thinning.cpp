@@ -326,7 +326,7 @@ void TakeSkeletonSnapshot() {
 }
 
 uint8_t* gThinMoreKept = nullptr;  // the skeleton before the last Thin More, for Undo
-int16_t gPausedPathCount = 0;      // paths made before the pause (the White Lines background)
+int32_t gPausedPathCount = 0;      // paths made before the pause (the White Lines background)
 
 bool SkeletonEdited() {
   // Without a snapshot the edit cannot be seen; one more step is then run to
@@ -338,7 +338,7 @@ bool SkeletonEdited() {
 void EndPause() {
   ThinningWindowClose();
   gDocument->Clear(Flag::interactiveThinning);
-  gPathCount = static_cast<int16_t>(gPathCount + gPausedPathCount);
+  gPathCount += gPausedPathCount;
   gPausedPathCount = 0;
   gHost.conversionStateChanged();
   RestoreTemplateFromStore();

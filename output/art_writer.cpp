@@ -317,8 +317,8 @@ Status SaveArt(const char* path, int scratch) {
     if (code == kFormatDxf) WriteDxfHeader();
     if (code == kFormatSvg) WriteSvgHeader();
     if (code == kFormatPdf) WritePdfHeader(&pdf);
-    int16_t count = gPathCount;
-    for (int16_t i = 0; i < count; ++i) {
+    int32_t count = gPathCount;
+    for (int32_t i = 0; i < count; ++i) {
       if (PollUserAbort()) break;
       const PathRecord* r = &gPaths[i];
       if (metafile) {
@@ -332,7 +332,7 @@ Status SaveArt(const char* path, int scratch) {
       } else if (code != kFormatClipboard || (r->pathFlags & PathFlag::selected)) {
         WritePath(r);
       }
-      ShowProgress(static_cast<int16_t>((i + 1) * 100 / count), LoadString(kStrProcessing));
+      ShowProgress(static_cast<int16_t>((i + 1) * int64_t{100} / count), LoadString(kStrProcessing));
     }
     if (!gUserAbort && !metafile) {
       if (code == kFormatDxf) {

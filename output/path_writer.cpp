@@ -36,7 +36,7 @@ void ResetPathWriter() {
 
 void WriteColorComments() {
   uint8_t used[4] = {0, 0, 0, 0};
-  for (int16_t i = 0; i < gPathCount; ++i)
+  for (int32_t i = 0; i < gPathCount; ++i)
     for (int k = 0; k < 4; ++k) used[k] |= gPaths[i].fillColor[k] | gPaths[i].strokeColor[k];
   int16_t code = gPrefs->outputFormat;
   OutString(code >= kFormatEps3 ? "%QV3_ColorUsage: " : "%%ColorUsage: ");

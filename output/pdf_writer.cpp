@@ -123,7 +123,7 @@ void WritePdfHeader(PdfDocument* pdf) {
   memset(pdf, 0, sizeof *pdf);
   // The custom colors that some path paints with get a color space each.
   int16_t next = kPdfFirstColorSpace;
-  for (int16_t i = 0; i < gPathCount; ++i) {
+  for (int32_t i = 0; i < gPathCount; ++i) {
     const PathRecord* r = &gPaths[i];
     int16_t used[2] = {r->fillKind == kPaintCustom ? r->fillCustom : int16_t(-1),
                        r->strokeKind == kPaintCustom ? r->strokeCustom : int16_t(-1)};

@@ -46,7 +46,7 @@ void CustomColorDialogOpen(CustomColorDialogState* d) {
 void CustomColorDialogOK(CustomColorDialogState* d) {
   if (!d->open) return;
   TrackAdded(d);
-  for (int16_t i = 0; i < gPathCount; ++i) {
+  for (int32_t i = 0; i < gPathCount; ++i) {
     PathRecord& r = gPaths[i];
     MovePaint(*d, &r.fillKind, &r.fillCustom, r.fillTint, r.fillColor);
     MovePaint(*d, &r.strokeKind, &r.strokeCustom, r.strokeTint, r.strokeColor);
@@ -118,7 +118,7 @@ bool DialogColorInUse(const CustomColorDialogState& d, int index) {
 }
 
 bool CurrentSwatchColor(uint8_t cmyk[4]) {
-  for (int16_t i = 0; i < gPathCount; ++i) {
+  for (int32_t i = 0; i < gPathCount; ++i) {
     const PathRecord& r = gPaths[i];
     if (!(r.pathFlags & PathFlag::selected)) continue;
     if (r.fillKind != kPaintProcess && r.fillKind != kPaintCustom) return false;

@@ -99,8 +99,8 @@ Status UndoCommand() {
 }
 
 void SelectAllPaths(bool select) {
-  int16_t count = 0;
-  for (int16_t i = 0; i < gPathCount; ++i) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < gPathCount; ++i) {
     if (select) gPaths[i].pathFlags |= PathFlag::selected;
     else gPaths[i].pathFlags &= static_cast<uint8_t>(~PathFlag::selected);
     if (gPaths[i].pathFlags & PathFlag::selected) ++count;
@@ -112,7 +112,7 @@ void SelectAllPaths(bool select) {
 
 void DeleteSelectedPaths() {
   RecordUndo(kUndoDelete);
-  for (int16_t i = gPathCount - 1; i >= 0; --i)
+  for (int32_t i = gPathCount - 1; i >= 0; --i)
     if (gPaths[i].pathFlags & PathFlag::selected) DeletePath(&gPaths[i]);
   gDocument->selectedPathCount = 0;
   gDocument->Set(Flag::artModified);

@@ -43,7 +43,7 @@ enum ItemStatus : int {
   kItemStopped = 5,     // the user stopped during this item
   kItemBadName = 6,     // the output name does not fit a name buffer
   kItemOutputIsInput = 7,  // the art file would replace one of the listed images (nothing done)
-  kItemIncomplete = 8,  // saved, but short paths were dropped at the path limit or for memory
+  kItemIncomplete = 8,  // saved, but short paths were dropped because memory ran short
 };
 // Converts the open document and saves its art to `output`: kItemSaved,
 // kItemIncomplete (saved, paths dropped), kItemNoArt, kItemStopped or

@@ -17,7 +17,7 @@ int Percent(int b) { return (b * 100 + 127) / 255; }
 std::string Number(long n) { return std::to_string(n); }
 
 const PathRecord* FirstSelected() {
-  for (int16_t i = 0; i < gPathCount; ++i)
+  for (int32_t i = 0; i < gPathCount; ++i)
     if (gPaths[i].pathFlags & PathFlag::selected) return &gPaths[i];
   return nullptr;
 }
@@ -36,7 +36,7 @@ void SelectionPaint(InfoFigures* f) {
   const PathRecord* ref = FirstSelected();
   if (!ref) return;
   bool fill = false, stroke = false, weight = false;
-  for (int16_t i = 0; i < gPathCount && !(fill && stroke && weight); ++i) {
+  for (int32_t i = 0; i < gPathCount && !(fill && stroke && weight); ++i) {
     const PathRecord& p = gPaths[i];
     if (!(p.pathFlags & PathFlag::selected)) continue;
     fill = fill || FillDiffers(p, *ref);

@@ -316,7 +316,6 @@ void LoadPreferences() {
   const struct lconv* lc = localeconv();
   gDocument->decimalSeparator = lc && lc->decimal_point && lc->decimal_point[0] ? lc->decimal_point[0] : '.';
   gDocument->Set(Flag::toolboxVisible);
-  gMaxPaths = 10000;
   BuildFilePaths();
 
   // Fields that an earlier version's file does not hold take their defaults.

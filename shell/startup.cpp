@@ -23,7 +23,6 @@ void StartRecords() {
   SetBuiltInDefaults(gConvSettings);
   *gConvSettingsEdit = *gConvSettings;
   gDocument->Set(Flag::toolboxVisible);
-  gMaxPaths = 10000;
 }
 
 void StartProgram() {

@@ -1,7 +1,8 @@
 // The path store: point words and flags, bounds, paint and flags of a new
-// path, path lengths and anchor counts, the discard rounds with their
-// messages, the removal of redundant anchors, the color count, the hidden
-// count, and the undo copies of the store.
+// path, path lengths and anchor counts, the discard rounds when memory runs
+// short with their messages, the removal of redundant anchors, the color
+// count, the hidden count, and the undo copies of the store.
+#include <algorithm>
 #include <cstring>
 
 #include "art/pathstore.h"
@@ -19,12 +20,10 @@ class PathStoreTest : public TessTest {
   void SetUp() override {
     TessTest::SetUp();
     gArtScale = 1;
-    gMaxPaths = 10000;
     ASSERT_TRUE(ResetPathStore().ok());
   }
   void TearDown() override {
     DeleteAllPaths();
-    gMaxPaths = 10000;
     gArtScale = 1;
     TessTest::TearDown();
   }
@@ -51,6 +50,20 @@ class PathStoreTest : public TessTest {
   // n closed squares of the given side, in art units.
   void Squares(int n, double side) {
     for (int i = 0; i < n; ++i) Path({{0, 0}, {side, 0}, {side, side}, {0, side}, {0, 0}});
+  }
+  // Adds straight paths of the lengths `length(i)` until the store holds at
+  // least `least` of them and its record array is full; from then on no
+  // record array larger than the one it has can be had, so the next path
+  // needs a discard round. Returns the lengths added.
+  template <typename Length>
+  std::vector<int> FillUntilFull(int least, Length length) {
+    std::vector<int> lengths;
+    for (int i = 0; gPathCount < least || gPathCount < gPathCapacity; ++i) {
+      lengths.push_back(length(i));
+      Path({{0, 0}, {static_cast<double>(lengths.back()), 0}});
+    }
+    MemFailAbove(sizeof(PathRecord) * static_cast<size_t>(gPathCapacity));
+    return lengths;
   }
 };
 
@@ -148,7 +161,7 @@ TEST_F(PathStoreTest, LengthsAndAnchorCounts) {
 }
 
 TEST_F(PathStoreTest, RedundantAnchorsOnStraightRunsGo) {
-  Path({{0, 0}, {5, 0}, {10, 0}, {10, 4}, {10, 10}, {0, 10}, {0, 0}});
+  Path({{0, 0}, {2, 0}, {5, 0}, {10, 0}, {10, 4}, {10, 10}, {0, 10}, {0, 0}});  // two in a row on one run
   // A curve's end is kept even on a straight run.
   Path({{0, 0}, {5, 0}});
   ctrl1X = 6;
@@ -173,47 +186,73 @@ TEST_F(PathStoreTest, RedundantAnchorsOnStraightRunsGo) {
   EXPECT_EQ(Words(1), curve);
 }
 
-TEST_F(PathStoreTest, PathLimitDropsTheShortestEighthAndRaisesTheMinimum) {
-  gMaxPaths = 160;
-  std::vector<int> lengths;
-  for (int i = 0; i < 160; ++i) lengths.push_back((i * 7) % 160 + 1);  // 1 to 160, shuffled
-  for (int length : lengths) Path({{0, 0}, {static_cast<double>(length), 0}});
-  Path({{0, 0}, {400, 0}});
-  EXPECT_EQ(gMinPathLength, 21) << "the 20 shortest went";
-  ASSERT_EQ(gPathCount, 141) << "140 kept, and the new one";
-  EXPECT_EQ(gDocument->droppedPathCount, 20);
+TEST_F(PathStoreTest, ThePathCountIsBoundedOnlyByMemory) {
+  // Far past any 16-bit count: every path stays, and a point list of more
+  // than 32767 words holds all its words.
+  for (int i = 0; i < 40000; ++i) Path({{0, 0}, {1, 0}});
+  EXPECT_EQ(gPathCount, 40000);
+  EXPECT_GE(gPathCapacity, 40000);
+  penX = 0;
+  penY = 0;
+  BeginPath(paint_);
+  for (int i = 1; i <= 20000; ++i) AddPathLine(i % 2 ? 3 : 0, i);
+  ASSERT_EQ(gPathCount, 40001);
+  const PathRecord& r = gPaths[40000];
+  EXPECT_EQ(r.pointCount, 40002);
+  std::vector<int16_t> w = Words(40000);
+  EXPECT_EQ(w[40000], 0);
+  EXPECT_EQ(w[40001], 20000);
+  EXPECT_EQ(CountAnchors(&r), 20001);
+  EXPECT_EQ(gDocument->droppedPathCount, 0);
+  EXPECT_FALSE(gDocument->Test(Flag::pathsDroppedMemory));
+}
+
+TEST_F(PathStoreTest, MemoryShortDropsTheShortestEighthAndRaisesTheMinimum) {
+  // Distinct lengths, shuffled.
+  std::vector<int> lengths = FillUntilFull(150, [](int i) { return (i * 37) % 1000 + 1; });
+  const int32_t n = gPathCount;
+  Path({{0, 0}, {2000, 0}});
+  MemResetFailures();
+  std::vector<int> sorted = lengths;
+  std::sort(sorted.begin(), sorted.end());
+  const int32_t target = n / 8;
+  EXPECT_EQ(gMinPathLength, sorted[static_cast<size_t>(target)]) << "the shortest length kept";
+  ASSERT_EQ(gPathCount, n - target + 1) << "an eighth went, and the new one came";
+  EXPECT_EQ(gDocument->droppedPathCount, target);
   std::vector<int> kept;
   for (int length : lengths)
-    if (length > 20) kept.push_back(length);
-  for (int i = 0; i < 140; ++i) ASSERT_EQ(PathLength(&gPaths[i], 1000), kept[static_cast<size_t>(i)]) << i;
-  EXPECT_TRUE(gDocument->Test(Flag::pathsDroppedLimit));
-  EXPECT_FALSE(gDocument->Test(Flag::pathsDroppedMemory));
-  EXPECT_EQ(gCurrentPath, &gPaths[140]);
+    if (length >= gMinPathLength) kept.push_back(length);
+  for (int32_t i = 0; i < n - target; ++i)
+    ASSERT_EQ(PathLength(&gPaths[i], 2000), kept[static_cast<size_t>(i)]) << "in their order, " << i;
+  EXPECT_TRUE(gDocument->Test(Flag::pathsDroppedMemory));
+  EXPECT_EQ(gCurrentPath, &gPaths[gPathCount - 1]);
   // From now on a finished path shorter than the minimum goes when the next
   // one begins; the last one is never measured.
   Path({{0, 0}, {5, 0}});
   Path({{0, 0}, {1, 0}});
-  EXPECT_EQ(gPathCount, 142);
-  EXPECT_EQ(PathLength(&gPaths[140], 1000), 400);
-  EXPECT_EQ(PathLength(&gPaths[141], 1000), 1);
-  EXPECT_EQ(gDocument->droppedPathCount, 21);
+  EXPECT_EQ(gPathCount, n - target + 2);
+  EXPECT_EQ(PathLength(&gPaths[gPathCount - 2], 2000), 2000);
+  EXPECT_EQ(PathLength(&gPaths[gPathCount - 1], 2000), 1);
+  EXPECT_EQ(gDocument->droppedPathCount, target + 1);
   EXPECT_TRUE(MessageIds().empty()) << "the message follows the conversion";
 }
 
 TEST_F(PathStoreTest, ManyEqualPathsFillTheStoreInsteadOfVanishing) {
-  // A page of equal shapes: one raised minimum would drop them all. The
-  // store keeps the earliest of them up to its limit, and every longer path.
-  gMaxPaths = 200;
+  // A page of equal shapes when memory holds about 200 records: one raised
+  // minimum would drop them all. The store keeps the earliest of them as
+  // far as memory allows, and every longer path.
+  MemFailAbove(sizeof(PathRecord) * 200);
   for (int i = 0; i < 1000; ++i) {
     double x = i % 100, y = i / 100;
     Path({{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}, {x, y}});
     if (i % 20 == 19) Path({{0, 0}, {500, 0}});  // 50 long ones among them
   }
-  EXPECT_GE(gPathCount, 175);
+  MemResetFailures();
+  EXPECT_GE(gPathCount, 150);
   EXPECT_LE(gPathCount, 200);
   EXPECT_EQ(gDocument->droppedPathCount, 1050 - gPathCount);
   int longOnes = 0;
-  for (int16_t i = 0; i < gPathCount; ++i) longOnes += PathLength(&gPaths[i], 1000) == 500;
+  for (int32_t i = 0; i < gPathCount; ++i) longOnes += PathLength(&gPaths[i], 1000) == 500;
   EXPECT_EQ(longOnes, 50);
   EXPECT_EQ(Words(0)[0], 0) << "the first square is kept";
   EXPECT_EQ(Words(1)[0], 1);
@@ -221,37 +260,32 @@ TEST_F(PathStoreTest, ManyEqualPathsFillTheStoreInsteadOfVanishing) {
 }
 
 TEST_F(PathStoreTest, MemoryShortDiscardsOrStopsWithMessage66) {
-  Squares(120, 10);
-  for (int i = 0; i < 100; ++i) Path({{0, 0}, {2, 0}});
-  ASSERT_EQ(gPathCount, 220);
-  ASSERT_EQ(gPathCapacity, 220);
-  MemFailNext(1);  // growing the record array fails
+  // Long paths and, after them, more paths of length 2 than an eighth.
+  FillUntilFull(220, [](int i) { return i < 120 ? 40 : 2; });
+  MemResetFailures();
+  const int32_t n = gPathCount;
+  MemFailNext(2);  // growing the record array fails, by half and by one step
   Path({{0, 0}, {50, 0}});
-  EXPECT_EQ(gPathCount, 194) << "27 short ones went (an eighth), the new one came";
+  EXPECT_EQ(gPathCount, n - n / 8 + 1) << "an eighth of short ones went, the new one came";
   EXPECT_EQ(gMinPathLength, 3);
-  EXPECT_EQ(gDocument->droppedPathCount, 27);
+  EXPECT_EQ(gDocument->droppedPathCount, n / 8);
   EXPECT_TRUE(gDocument->Test(Flag::pathsDroppedMemory));
   EXPECT_EQ(gUserAbort, 0);
 
   // A point list that cannot grow discards too; the path being built stays.
-  for (int i = 0; i < 20; ++i) {
-    penX = i;
-    AddPathPoint(0);
-  }
-  MemFailNext(1);
-  for (int i = 0; i < 40; ++i) {
-    penX = i;
-    AddPathPoint(0);
-  }
-  EXPECT_EQ(gPathCount, 170);
-  EXPECT_EQ(gCurrentPath, &gPaths[169]);
-  EXPECT_EQ(gCurrentPath->pointCount, 2 + 60 * 2 + 2);
+  const int32_t before = gPathCount;
+  for (int i = 0; i < 20; ++i) AddPathLine(i, 0);
+  MemFailNext(2);
+  for (int i = 0; i < 80; ++i) AddPathLine(i, 0);
+  EXPECT_EQ(gPathCount, before - before / 8);
+  EXPECT_EQ(gCurrentPath, &gPaths[gPathCount - 1]);
+  EXPECT_EQ(gCurrentPath->pointCount, 2 + 100 * 2 + 2);
 
   // With fewer than 100 paths nothing can be gained: message 66 and stop.
   DeleteAllPaths();
   ASSERT_TRUE(ResetPathStore().ok());
   Squares(20, 10);
-  MemFailNext(1);
+  MemFailNext(2);
   Path({{0, 0}, {50, 0}});
   EXPECT_EQ(StopStatus(), Stopped(kStrNoMemoryAfterDiscard));
   EXPECT_TRUE(MessageIds().empty()) << "the conversion's caller shows it";
@@ -259,41 +293,14 @@ TEST_F(PathStoreTest, MemoryShortDiscardsOrStopsWithMessage66) {
 }
 
 TEST_F(PathStoreTest, RoundsMakeRoomEvenAmongPathsLongerThanAnyMinimum) {
-  Squares(160, 10000);  // far longer than any 16-bit minimum
-  ASSERT_EQ(gPathCapacity, 160);
-  MemFailAbove(sizeof(PathRecord) * 160);
+  FillUntilFull(150, [](int) { return 32767; });  // as long as any length is measured
+  const int32_t n = gPathCount;
   Path({{0, 0}, {50, 0}});
   MemResetFailures();
   EXPECT_TRUE(MessageIds().empty());
   EXPECT_EQ(gUserAbort, 0);
-  EXPECT_EQ(gPathCount, 141) << "the 20 latest of the equal (capped) lengths went";
+  EXPECT_EQ(gPathCount, n - n / 8 + 1) << "the latest of the equal (capped) lengths went";
   EXPECT_EQ(gMinPathLength, 32767);
-}
-
-TEST_F(PathStoreTest, ConversionShowsTheDiscardMessageAfterwards) {
-  for (int limit : {0, 1}) {
-    DeleteAllPaths();
-    ClearMessageLog();
-    MakeBitmapImage(64, 64);
-    for (int y = 1; y < 64; y += 3)
-      for (int x = 1; x < 64; x += 3) SetWorkPixel(x, y);  // 441 dots
-    gConvSettings->noiseSuppression = 100;
-    gMaxPaths = limit ? 200 : 10000;
-    Status converted = ConvertImage(false);
-    EXPECT_TRUE(MessageIds().empty()) << "the shell shows the result";
-    if (limit) {
-      EXPECT_EQ(converted, Done(kStrPathLimitExceeded));
-      // 441 equal dots: the store stays nearly full rather than collapsing.
-      EXPECT_LE(gPathCount, 200);
-      EXPECT_GE(gPathCount, 175);
-      EXPECT_EQ(gDocument->droppedPathCount, 441 - gPathCount);
-      EXPECT_GT(gMinPathLength, 0);
-    } else {
-      EXPECT_EQ(converted, Done());
-      EXPECT_EQ(gPathCount, 441);
-    }
-    CloseDocument();
-  }
 }
 
 int gTicks = 0;

@@ -439,29 +439,6 @@ TEST_F(CliTest, EveryFailureSaysSoOnStandardErrorEvenWhenQuiet) {
   EXPECT_EQ(FileKindOf(PathIn("pipe.eps").c_str()), kFileSpecial) << "the FIFO was not replaced";
 }
 
-TEST_F(CliTest, DroppedPathsGiveExitStatusThree) {
-  // 12100 equal squares of 3 x 3 pixels: more than the 10000 paths a
-  // conversion keeps. The art keeps as many as it can and says how many
-  // went.
-  WriteBitmapTiff(PathIn("dots.tif"), 550, 550, [](int x, int y) { return x % 5 < 3 && y % 5 < 3; });
-  for (bool batch : {false, true}) {
-    std::vector<std::string> args = {"-q", "--noise", "1", "dots.tif"};
-    if (!batch) args.insert(args.end(), {"-o", "dots.eps"});
-    FileDelete(PathIn("dots.eps").c_str());
-    CliRun r = Cli(args);
-    EXPECT_EQ(r.status, 3) << r.err;
-    size_t at = r.err.find("dots.tif -> dots.eps: saved, but incomplete: ");
-    ASSERT_NE(at, std::string::npos) << r.err;
-    long dropped = atol(r.err.c_str() + at + strlen("dots.tif -> dots.eps: saved, but incomplete: "));
-    EXPECT_GT(dropped, 0);
-    EXPECT_LE(dropped, 12100 - 8750) << "the art keeps most of what the limit allows";
-    std::string art = ReadFileBytes(PathIn("dots.eps"));
-    EXPECT_NE(art.find("%%EOF"), std::string::npos);
-  }
-  CliRun help = Cli({"--help"});
-  EXPECT_NE(help.out.find("  3  every file was saved, but some art is incomplete"), std::string::npos);
-}
-
 TEST_F(CliTest, SignalsStopTheRunAndCleanTheScratchFolder) {
   // A large noisy page keeps the conversion busy for a while.
   WriteBitmapTiff(PathIn("noise.tif"), 4000, 4000, [](int x, int y) { return ((x * 7 + y * 13) ^ (x * y)) % 5 == 0; });
@@ -1094,26 +1071,70 @@ TEST_F(CliTest, ColorOptionsReachTheSeparation) {
   EXPECT_GE(fills({"--colors", "custom", "--tints"}).size(), fills({"--colors", "custom"}).size());
 }
 
-TEST_F(CliTest, AnAreaTooLongForOnePathMakesTheArtIncomplete) {
-  // Red and blue meet along a ragged edge 9000 rows long: the boundary needs
-  // more segments than one path holds, so the art is saved but incomplete.
-  Picture p{60, 9000, std::vector<uint8_t>(60 * 9000 * 3)};
+TEST_F(CliTest, ArtPastTheOldLimitsConvertsWholeIntoEveryFormat) {
+  // 10001 squares of 3 x 3 pixels, one more path than a conversion once
+  // kept; and a red stripe between two ragged edges 9000 rows long, an area
+  // whose one path needs more than 32767 point words.
+  WriteBitmapTiff(PathIn("dots.tif"), 73 * 5, 137 * 5, [](int x, int y) { return x % 5 < 3 && y % 5 < 3; });
+  Picture p{90, 9000, std::vector<uint8_t>(90 * 9000 * 3)};
   uint32_t seed = 1;
-  for (int y = 0; y < p.height; ++y) {
+  auto next = [&seed]() {
     seed = seed * 1103515245u + 12345u;
-    int edge = 24 + static_cast<int>((seed >> 16) % 13);
+    return static_cast<int>((seed >> 16) % 13);
+  };
+  for (int y = 0; y < p.height; ++y) {
+    int left = 24 + next(), right = 54 + next();
     for (int x = 0; x < p.width; ++x) {
       uint8_t* q = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
-      q[0] = x < edge ? 255 : 0;
-      q[2] = x < edge ? 0 : 255;
+      q[0] = x >= left && x < right ? 255 : 0;
+      q[2] = x >= left && x < right ? 0 : 255;
     }
   }
-  WriteFileBytes(PathIn("ragged.ppm"), PpmBytes(p));
-  CliRun r = Cli({"--colors", "unlimited", "ragged.ppm", "-o", "ragged.eps"});
-  EXPECT_EQ(r.status, 3) << r.err;
-  // Both areas along the edge are cut short.
-  EXPECT_NE(r.err.find("ragged.ppm -> ragged.eps: saved, but incomplete: 2 paths dropped or cut short"),
-            std::string::npos)
-      << r.err;
-  EXPECT_TRUE(FileExists(PathIn("ragged.eps").c_str()));
+  WriteFileBytes(PathIn("stripe.ppm"), PpmBytes(p));
+  // The ezdxf auditor takes seconds over 10001 polylines, each written as
+  // the stripe's are: there the DXF's polylines are counted instead.
+  struct Image {
+    std::vector<std::string> args;
+    int paths;        // in the art
+    int32_t longest;  // point words of its longest path, at least
+    const char* dxfCheck;
+  } const images[] = {
+      {{"--noise", "1", "dots.tif"}, 10001, 10, "test $(grep -c '^POLYLINE' art.dxf) -eq 10001"},
+      {{"--colors", "unlimited", "--noise-reduction", "none", "stripe.ppm"}, 3, 32768,
+       "ezdxf audit art.dxf | grep -q 'No errors found'"}};
+  struct Format {
+    const char *name, *check;
+  } const formats[] = {
+      {"eps", "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage art.eps"},
+      {"dxf", nullptr},
+      {"svg", "rsvg-convert art.svg -o svg.png"},
+      {"pdf", "qpdf --check art.pdf"},
+  };
+  for (const Image& image : images) {
+    SCOPED_TRACE(image.args.back());
+    for (const Format& f : formats) {
+      SCOPED_TRACE(f.name);
+      std::vector<std::string> args = {"-q", "--format", f.name};
+      args.insert(args.end(), image.args.begin(), image.args.end());
+      args.insert(args.end(), {"-o", std::string("art.") + f.name});
+      CliRun r = Cli(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      std::string check = f.check ? f.check : image.dxfCheck;
+      EXPECT_EQ(system(("cd " + Quote(Dir()) + " && " + check + " >/dev/null 2>&1").c_str()), 0) << check;
+    }
+    // Every path is there, whole: the SVG's paths and their point words.
+    std::string svg = ReadFileBytes(PathIn("art.svg"));
+    int paths = 0;
+    int32_t longest = 0;
+    for (size_t at = 0; (at = svg.find("<path d=\"", at)) != std::string::npos; ++at) {
+      size_t end = svg.find('"', at + 9);
+      std::string d = svg.substr(at + 9, end - at - 9);
+      int32_t words = 2 + 2 * static_cast<int32_t>(std::count(d.begin(), d.end(), 'L')) +
+                      6 * static_cast<int32_t>(std::count(d.begin(), d.end(), 'C'));
+      longest = std::max(longest, words);
+      ++paths;
+    }
+    EXPECT_EQ(paths, image.paths);
+    EXPECT_GE(longest, image.longest);
+  }
 }

@@ -26,10 +26,10 @@ class DxfTest : public ArtTest {
   void SetWords(int index, const std::vector<int16_t>& words) {
     PathRecord* r = &gPaths[index];
     ASSERT_TRUE(MemResize(r->points, words.size() * 2 + 16));
-    r->pointCapacity = static_cast<int16_t>(words.size() + 8);
+    r->pointCapacity = static_cast<int32_t>(words.size() + 8);
     memcpy(MemLock(r->points), words.data(), words.size() * 2);
     MemUnlock(r->points);
-    r->pointCount = static_cast<int16_t>(words.size());
+    r->pointCount = static_cast<int32_t>(words.size());
   }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;

@@ -151,7 +151,7 @@ TEST_F(FlowTest, SelectAllAndClearWorkOnTheArtWithUndo) {
   EXPECT_EQ(gDocument->selectedPathCount, paths);
   SelectAllPaths(false);
   EXPECT_EQ(gDocument->selectedPathCount, 0);
-  for (int16_t i = 0; i < gPathCount; ++i) EXPECT_FALSE(gPaths[i].pathFlags & PathFlag::selected);
+  for (int32_t i = 0; i < gPathCount; ++i) EXPECT_FALSE(gPaths[i].pathFlags & PathFlag::selected);
 
   // Clear takes the selected paths only, and Undo brings them back.
   gPaths[0].pathFlags |= PathFlag::selected;
