@@ -304,27 +304,47 @@ TEST_F(PathStoreTest, RoundsMakeRoomEvenAmongPathsLongerThanAnyMinimum) {
 }
 
 int gTicks = 0;
+size_t gRecordsLeft = 0;  // the most records the array can hold once memory runs short
 uint32_t ShortOfMemorySoon() {
-  if (++gTicks == 50) MemFailAbove(sizeof(PathRecord) * 200);  // the record array cannot pass 200
+  if (++gTicks == 50) MemFailAbove(sizeof(PathRecord) * gRecordsLeft);
   return static_cast<uint32_t>(gTicks) * 61;
 }
 
-TEST_F(PathStoreTest, ConversionShortOfMemoryDiscardsAndSaysSoAfterwards) {
-  MakeBitmapImage(200, 200);
-  for (int k = 0; k < 150; ++k) FillRect(2 + (k % 15) * 13, 2 + (k / 15) * 9, 8 + (k % 15) * 13, 8 + (k / 15) * 9);
-  for (int y = 100; y < 200; y += 4)
-    for (int x = 2; x < 200; x += 4) SetWorkPixel(x, y);  // 1250 dots
-  gConvSettings->noiseSuppression = 100;
-  gDocument->imageWindow = reinterpret_cast<WindowHandle>(this);
-  gTicks = 0;
-  SetTickSource(ShortOfMemorySoon);
-  Status converted = ConvertImage(false);
-  MemResetFailures();
-  EXPECT_EQ(converted, Done(kStrPathsSkippedMemory));
-  EXPECT_EQ(gUserAbort, 0);
-  EXPECT_GE(gPathCount, 150) << "the squares stay";
-  EXPECT_LE(gPathCount, 200);
-  CloseDocument();
+TEST_F(PathStoreTest, ConversionShortOfMemoryKeepsWhatItMadeAndSaysSo) {
+  // 150 squares, then 1250 dots. Memory runs short early in the conversion:
+  // with room for 200 records short paths go and the conversion finishes
+  // with message 58; with room for 40 nothing can be gained and it stops
+  // with message 66. Either way the paths made stay and the working bitmap
+  // comes back whole.
+  struct Case {
+    size_t records;
+    Status result;
+    int32_t least, most;  // paths kept
+  } const cases[] = {{200, Done(kStrPathsSkippedMemory), 150, 200}, {40, Stopped(kStrNoMemoryAfterDiscard), 40, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    MakeBitmapImage(200, 200);
+    for (int k = 0; k < 150; ++k)
+      FillRect(2 + (k % 15) * 13, 2 + (k / 15) * 9, 8 + (k % 15) * 13, 8 + (k / 15) * 9);
+    for (int y = 100; y < 200; y += 4)
+      for (int x = 2; x < 200; x += 4) SetWorkPixel(x, y);
+    std::vector<uint8_t> image(gWorkBits, gWorkBits + RowBytes() * 200);
+    gConvSettings->noiseSuppression = 100;
+    gDocument->imageWindow = reinterpret_cast<WindowHandle>(this);
+    gTicks = 0;
+    gRecordsLeft = c.records;
+    SetTickSource(ShortOfMemorySoon);
+    Status converted = ConvertImage(false);
+    MemResetFailures();
+    EXPECT_EQ(converted, c.result);
+    EXPECT_GE(gPathCount, c.least) << "the paths made stay";
+    EXPECT_LE(gPathCount, c.most);
+    EXPECT_EQ(gDocument->droppedPathCount > 0, c.result.ok());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), gWorkBits)) << "the bitmap is put back";
+    EXPECT_FALSE(gDocument->Test(Flag::busy));
+    CloseDocument();
+    gUserAbort = 0;
+  }
 }
 
 TEST_F(PathStoreTest, ColorCount) {
