@@ -661,7 +661,7 @@ void EmitLine(int32_t u, int lineType) {
   if ((gConvSettings->methodFlags & Method::lineRecognition) && !gFit.sink) {
     int16_t ux = static_cast<int16_t>(a.x), uy = static_cast<int16_t>(a.y);
     int16_t vx = static_cast<int16_t>(b.x), vy = static_cast<int16_t>(b.y);
-    int16_t h0, v0, h1, v1;
+    int32_t h0, v0, h1, v1;
     int f0 = LineEndTest(ux, uy, &h0, &v0), f1 = LineEndTest(vx, vy, &h1, &v1);
     bool horizontal = (f0 & f1 & 1) && h0 == h1 && uy != vy;
     bool vertical = (f0 & f1 & 2) && v0 == v1 && ux != vx;
@@ -705,7 +705,7 @@ int32_t SearchSpan(int32_t i, int lineType, Pt curve[4], Pt* q1Out, Pt* q2Out, d
       if (SelfApproach(end, i)) break;
       if (lineRec) {
         VertexRecord ve = GetVertex(end);
-        int16_t h, v;
+        int32_t h, v;
         if (LineEndTest(ve.x, ve.y, &h, &v)) break;
       }
     }

@@ -17,9 +17,9 @@
 #include "platform/string_ids.h"
 
 LineRecord* horzLines = nullptr;
-int16_t horzLineCount = 0;
+int32_t horzLineCount = 0;
 LineRecord* vertLines = nullptr;
-int16_t vertLineCount = 0;
+int32_t vertLineCount = 0;
 LineParams lineParams{};
 
 namespace {
@@ -28,7 +28,7 @@ constexpr uint16_t kEmpty = 65535;
 
 struct LineArray {
   MemHandle handle = kNoMem;
-  int16_t capacity = 0;
+  int32_t capacity = 0;
 };
 LineArray gHorz, gVert;
 uint16_t* gTops = nullptr;       // the run-top array
@@ -66,7 +66,7 @@ int TemplateBit(int x, int y) {
   return GetBit(gTemplateRow, x);
 }
 
-void FreeArray(LineArray* a, LineRecord** records, int16_t* count) {
+void FreeArray(LineArray* a, LineRecord** records, int32_t* count) {
   if (a->handle != kNoMem) {
     MemUnlock(a->handle);
     MemFree(a->handle);
@@ -93,18 +93,18 @@ struct Scan {
   int lineCount;   // height (horizontal scan) or width
   LineArray* array;
   LineRecord** records;
-  int16_t* count;
+  int32_t* count;
 
   int Pix(int u, int v) const { return vertical ? WorkBit(v, u) : WorkBit(u, v); }
 };
 
 // Sets new record `n` exactly P div 2 apart from every earlier parallel it
 // nearly coincides with.
-void AlignParallels(LineRecord* r, int16_t n) {
+void AlignParallels(LineRecord* r, int32_t n) {
   const LineParams& p = lineParams;
   int h = p.parallelSpacing / 2;
   LineRecord& nr = r[n];
-  for (int16_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     LineRecord& o = r[i];
     if (std::abs(o.pos - nr.pos) >= h) continue;
     if (!(nr.start + p.minRun < o.end && nr.end - p.minRun > o.start)) continue;
@@ -121,15 +121,21 @@ void AlignParallels(LineRecord* r, int16_t n) {
 bool AddRecord(const Scan& s, int pos, int start, int end, int width) {
   LineArray* a = s.array;
   if (*s.count >= a->capacity) {
+    // Half as much again (linear cost however many lines a page holds); when
+    // memory is short for that, 20 more.
     MemUnlock(a->handle);
-    bool ok = a->capacity <= 32767 - 20 &&
-              MemResize(a->handle, static_cast<size_t>(a->capacity + 20) * sizeof(LineRecord));
+    auto grow = [a](int32_t more) {
+      return MemResize(a->handle, static_cast<size_t>(a->capacity + more) * sizeof(LineRecord)) ? more : 0;
+    };
+    int32_t more = grow(a->capacity / 2 > 20 ? a->capacity / 2 : 20);
+    if (!more) more = grow(20);
+    bool ok = more > 0;
     *s.records = static_cast<LineRecord*>(MemLock(a->handle));
     if (!ok) {
       StopWith(kStrInsufficientMemory);
       return false;
     }
-    a->capacity = static_cast<int16_t>(a->capacity + 20);
+    a->capacity += more;
   }
   LineRecord& r = (*s.records)[*s.count];
   r.pos = static_cast<int16_t>(pos);
@@ -363,14 +369,14 @@ void WritePath(const double (*pts)[2], int n, bool open) {
   for (int i = 1; i < n && !gUserAbort; ++i) AddPathLine(pts[i][0], pts[i][1]);
 }
 
-void JoinCollinear(LineRecord* r, int16_t n) {
+void JoinCollinear(LineRecord* r, int32_t n) {
   int gap = lineParams.joinGap;
-  for (int16_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     if (r[i].state != kLineFree) continue;
     bool merged = true;
     while (merged) {
       merged = false;
-      for (int16_t j = static_cast<int16_t>(i + 1); j < n; ++j) {
+      for (int32_t j = i + 1; j < n; ++j) {
         LineRecord& o = r[j];
         if (o.state != kLineFree || std::abs(o.pos - r[i].pos) >= 4) continue;
         if (std::abs(o.start - r[i].end) >= gap && std::abs(o.end - r[i].start) >= gap) continue;
@@ -391,7 +397,7 @@ void FindRectangles() {
   bool uniform = gConvSettings->methodFlags & Method::uniformWeight;
   LineRecord* H = horzLines;
   LineRecord* V = vertLines;
-  for (int16_t h1 = 0; h1 < horzLineCount && !gUserAbort; ++h1) {
+  for (int32_t h1 = 0; h1 < horzLineCount && !gUserAbort; ++h1) {
     if (H[h1].state != kLineFree) continue;
     auto best = [&](LineRecord* arr, int from, int count, auto cost) {
       int at = -1, bestCost = T;
@@ -436,10 +442,11 @@ void FindRectangles() {
 
 // The perpendicular line within the snap distance that the end at `x` (along
 // a line at `y`) moves onto, -1 none.
-int SnapEnd(int16_t x, int16_t y, const LineRecord* perp, int16_t n) {
+int32_t SnapEnd(int16_t x, int16_t y, const LineRecord* perp, int32_t n) {
   int snap = lineParams.snapDistance;
-  int bestCost = snap + 1, at = -1;
-  for (int16_t i = 0; i < n; ++i) {
+  int bestCost = snap + 1;
+  int32_t at = -1;
+  for (int32_t i = 0; i < n; ++i) {
     if (perp[i].state == kLineJoined) continue;
     int g = perp[i].start - y;
     if (y - perp[i].end > g) g = y - perp[i].end;
@@ -454,11 +461,11 @@ int SnapEnd(int16_t x, int16_t y, const LineRecord* perp, int16_t n) {
   return at >= 0 && bestCost <= snap ? at : -1;
 }
 
-void WriteFreeLines(const LineRecord* r, int16_t n, const LineRecord* perp, int16_t pn, bool vertical) {
-  for (int16_t i = 0; i < n && !gUserAbort; ++i) {
+void WriteFreeLines(const LineRecord* r, int32_t n, const LineRecord* perp, int32_t pn, bool vertical) {
+  for (int32_t i = 0; i < n && !gUserAbort; ++i) {
     if (r[i].state != kLineFree) continue;
-    int sa = SnapEnd(r[i].start, r[i].pos, perp, pn);
-    int sb = SnapEnd(r[i].end, r[i].pos, perp, pn);
+    int32_t sa = SnapEnd(r[i].start, r[i].pos, perp, pn);
+    int32_t sb = SnapEnd(r[i].end, r[i].pos, perp, pn);
     // A short line whose two ends snapped onto the same perpendicular line
     // has shrunk to a point: it is not written.
     int16_t a = sa >= 0 ? perp[sa].pos : r[i].start, b = sb >= 0 ? perp[sb].pos : r[i].end;
@@ -583,12 +590,12 @@ void EraseRecognizedLines() {
   };
   // The record's ends were pulled in by up to half its width; one more pixel
   // all round takes the ragged edges of the stroke too.
-  for (int16_t i = 0; i < horzLineCount; ++i) {
+  for (int32_t i = 0; i < horzLineCount; ++i) {
     const LineRecord& r = horzLines[i];
     int m = r.width / 2 + 1;
     if (r.state != kLineJoined) clear(r.start - m, r.end + m, r.pos - m, r.pos + m);
   }
-  for (int16_t i = 0; i < vertLineCount; ++i) {
+  for (int32_t i = 0; i < vertLineCount; ++i) {
     const LineRecord& r = vertLines[i];
     int m = r.width / 2 + 1;
     if (r.state != kLineJoined) clear(r.pos - m, r.pos + m, r.start - m, r.end + m);
@@ -605,7 +612,7 @@ void ReleaseLineBuffers() {
   gTemplateRowY = -1;
 }
 
-int LineEndTest(int16_t x, int16_t y, int16_t* horz, int16_t* vert) {
+int LineEndTest(int16_t x, int16_t y, int32_t* horz, int32_t* vert) {
   *horz = *vert = -1;
   int bits = 0;
   auto on = [](const LineRecord& r, int along, int across) {
@@ -613,13 +620,13 @@ int LineEndTest(int16_t x, int16_t y, int16_t* horz, int16_t* vert) {
     return r.state != kLineJoined && std::abs(across - r.pos) <= half && along >= r.start - half &&
            along <= r.end + half;
   };
-  for (int16_t i = 0; i < horzLineCount; ++i)
+  for (int32_t i = 0; i < horzLineCount; ++i)
     if (on(horzLines[i], x, y)) {
       *horz = i;
       bits |= 1;
       break;
     }
-  for (int16_t i = 0; i < vertLineCount; ++i)
+  for (int32_t i = 0; i < vertLineCount; ++i)
     if (on(vertLines[i], y, x)) {
       *vert = i;
       bits |= 2;
@@ -629,7 +636,7 @@ int LineEndTest(int16_t x, int16_t y, int16_t* horz, int16_t* vert) {
 }
 
 int StraightenSegment(int16_t* x0, int16_t* y0, int16_t* x1, int16_t* y1) {
-  int16_t h0, v0, h1, v1;
+  int32_t h0, v0, h1, v1;
   int b0 = LineEndTest(*x0, *y0, &h0, &v0);
   int b1 = LineEndTest(*x1, *y1, &h1, &v1);
   // Works the same for both directions: `vertical` exchanges x and y.
@@ -678,7 +685,7 @@ int SnapCenterlineEnd(int16_t* x, int16_t* y) {
   int px = *x, py = *y;
   bool tookH = false, tookV = false;
   int best = d;
-  for (int16_t i = 0; i < horzLineCount; ++i) {
+  for (int32_t i = 0; i < horzLineCount; ++i) {
     const LineRecord& r = horzLines[i];
     if (r.state == kLineJoined) continue;
     int g = px - r.end;
@@ -693,7 +700,7 @@ int SnapCenterlineEnd(int16_t* x, int16_t* y) {
     tookH = true;
   }
   best = d;
-  for (int16_t i = 0; i < vertLineCount; ++i) {
+  for (int32_t i = 0; i < vertLineCount; ++i) {
     const LineRecord& r = vertLines[i];
     if (r.state == kLineJoined) continue;
     int g = py - r.end;

@@ -18,9 +18,9 @@ enum LineState : uint8_t { kLineFree = 0, kLineJoined = 1, kLineInRectangle = 2 
 
 // The two record arrays (horizontal, vertical) with their counts.
 extern LineRecord* horzLines;
-extern int16_t horzLineCount;
+extern int32_t horzLineCount;
 extern LineRecord* vertLines;
-extern int16_t vertLineCount;
+extern int32_t vertLineCount;
 
 // The parameters derived from the image resolution for one run.
 struct LineParams {
@@ -47,7 +47,7 @@ void EraseRecognizedLines();
 // (within half its width across and inside its extent). Returns a bit set:
 // 1 on a horizontal line, 2 on a vertical line; the index of the line found
 // goes to *horz / *vert (-1 when none). Without records it returns 0.
-int LineEndTest(int16_t x, int16_t y, int16_t* horz, int16_t* vert);
+int LineEndTest(int16_t x, int16_t y, int32_t* horz, int32_t* vert);
 
 // Straightening of a slanted straight segment from (x0, y0) to (x1, y1)
 // whose two ends lie on the same recognized line: moves one end so that the

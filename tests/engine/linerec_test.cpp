@@ -280,7 +280,7 @@ TEST_F(LineRecTest, EndTestAndStraightening) {
   RecognizeLines();
   templateBits = templ.data();
   templateOnDisk = 0;
-  int16_t h, v;
+  int32_t h, v;
   EXPECT_EQ(LineEndTest(100, 104, &h, &v), 1);
   EXPECT_EQ(h, 0);
   EXPECT_EQ(LineEndTest(100, 120, &h, &v), 0);
