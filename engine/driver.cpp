@@ -404,14 +404,23 @@ Status RunConversion() {
 
     bool saved = true;
     templateCacheRow = -1;
-    if (!templateOnDisk) templateBits = AllocBitmap(&gTemplateBlock);
+    // The backup plane holds the image as opened. While the working bitmap
+    // is the same (no touch-up since, traced in the polarity it was opened
+    // in) and nothing will write the template (no interactive pause), the
+    // backup plane is the template: one bitmap of the page less.
+    const size_t bytes = RowBytes() * static_cast<size_t>(gImage->height);
+    bool shared = !templateOnDisk && oneBit && gBackupBits && !gInverted &&
+                  !(gConvSettings->optionFlags & Option::interactiveThinning) &&
+                  memcmp(gBackupBits, gWorkBits, bytes) == 0;
+    if (shared) templateBits = gBackupBits;
+    else if (!templateOnDisk) templateBits = AllocBitmap(&gTemplateBlock);
     if (!templateBits) {
       templateOnDisk = 1;
       templateCache = workBuffer;
       if (InputFileServesAsTemplate()) templateDataOffset = dataOffset;
       else saved = SpoolTemplate();
-    } else {
-      memcpy(templateBits, gWorkBits, RowBytes() * static_cast<size_t>(gImage->height));
+    } else if (!shared) {
+      memcpy(templateBits, gWorkBits, bytes);
     }
     if (saved && !gUserAbort && RunThinningSequence() == 0) OutlineLoop();
   } else if (RunThinningSequence() == 0) {
@@ -427,6 +436,7 @@ Status RunConversion() {
   FreeWorkMemory();
   bool keepTemplate = gDocument->Test(Flag::pixelSelection) && oneBit;
   if (!keepTemplate && gTemplateBlock) FreeBitmap(&gTemplateBlock, &templateBits);
+  if (templateBits == gBackupBits) templateBits = nullptr;  // the backup plane stays the document's
   FreeJunctionList();
   lastShownRow = 9999;
   progressTitle = 0;

@@ -153,7 +153,9 @@ bool OutDeflateBegin() {
   gZip.zalloc = ZlibAlloc;
   gZip.zfree = ZlibFree;
   gDeflated = 0;
-  if (deflateInit(&gZip, Z_BEST_COMPRESSION) != Z_OK) {
+  // zlib's default level: the best level spent seconds over the repetitive
+  // text of a page of many small paths, for a few per cent of the size.
+  if (deflateInit(&gZip, Z_DEFAULT_COMPRESSION) != Z_OK) {
     StopWith(kStrNotEnoughMemory);
     return false;
   }

@@ -50,15 +50,36 @@ class DriverTest : public TessTest {
 };
 
 TEST_F(DriverTest, ConvertLeavesTheBitmapAsItWasAndNoStoreBehind) {
-  MakeDrawing();
-  std::string before = Bitmap();
-  ConvertImage(false);
-  EXPECT_EQ(Bitmap(), before);
-  EXPECT_TRUE(ScratchFiles().empty());
-  EXPECT_FALSE(gDocument->Test(Flag::busy));
-  EXPECT_EQ(workBuffer, nullptr);
-  EXPECT_EQ(templateBits, nullptr);
-  EXPECT_FALSE(Progress().open);
+  // Without a backup plane; with one that holds the image as it is (it
+  // serves as the template); and with one from before a touch-up.
+  int32_t paths = -1;
+  for (int backup : {0, 1, 2}) {
+    SCOPED_TRACE(backup);
+    DeleteAllPaths();
+    CloseDocument();
+    MakeDrawing();
+    const size_t bytes = RowBytes() * static_cast<size_t>(gImage->height);
+    std::string opened;
+    if (backup) {
+      ASSERT_TRUE(AllocBackupBits());
+      memcpy(gBackupBits, gWorkBits, bytes);
+      opened.assign(reinterpret_cast<char*>(gBackupBits), bytes);
+    }
+    if (backup == 2) FillRect(150, 10, 160, 20);  // drawn after the image was opened
+    std::string before = Bitmap();
+    ConvertImage(false);
+    EXPECT_EQ(Bitmap(), before);
+    if (backup) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(gBackupBits), bytes), opened);
+    }
+    if (paths < 0) paths = gPathCount;
+    EXPECT_EQ(gPathCount, paths + (backup == 2)) << "the touch-up is traced too";
+    EXPECT_TRUE(ScratchFiles().empty());
+    EXPECT_FALSE(gDocument->Test(Flag::busy));
+    EXPECT_EQ(workBuffer, nullptr);
+    EXPECT_EQ(templateBits, nullptr);
+    EXPECT_FALSE(Progress().open);
+  }
 }
 
 TEST_F(DriverTest, WhiteLinesInvertsForTheConversionAndPutsTheBitmapBack) {
