@@ -158,31 +158,37 @@ void DrawPathOutline(const PathRecord* path, const ArtView& view, const DrawRect
   if (!dc || path->pointCount < 2 || path->points == kNoMem) return;
   Mapper m(view);
   dc->SetOrigin(0, -view.top);
-  int pen = -1;  // 0 line pen, 1 curve pen
   flattenScrollX = flattenScrollY = 0;
   flattenClip = clip;
-  ForEachSegment(path, [&](bool curve, const int32_t (&p)[4][2]) {
-    int want = curve ? 1 : 0;
-    if (!currentPen && want != pen) {
-      dc->SetPen(curve ? kOutlineCurveColor : kOutlineLineColor, 1);
-      pen = want;
-    }
-    if (curve) {
-      // Screen points in 16.16 for the flattening, which rounds them.
-      for (int k = 0; k < 4; ++k) {
-        curvePoints[k][0] = static_cast<int32_t>((p[k][0] * m.zx) - static_cast<int64_t>(m.sx) * 65536);
-        curvePoints[k][1] = static_cast<int32_t>((p[k][1] * m.zy) - static_cast<int64_t>(m.sy) * 65536);
+  // The lines first, then the curves: two pens a path rather than a pen
+  // change at every segment, which cost more than the drawing on a page of
+  // small type.
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool curves = pass == 1;
+    bool penSet = currentPen;
+    ForEachSegment(path, [&](bool curve, const int32_t (&p)[4][2]) {
+      if (curve != curves) return;
+      if (!penSet) {
+        dc->SetPen(curve ? kOutlineCurveColor : kOutlineLineColor, 1);
+        penSet = true;
       }
-      FlattenCurve(kFlattenDraw);
-    } else {
-      int32_t ax = m.X(p[0][0]), ay = m.Y(p[0][1]), bx = m.X(p[3][0]), by = m.Y(p[3][1]);
-      DrawRect box = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1};
-      if (Meets(box, clip)) {
-        dc->MoveTo(ax, ay);
-        dc->LineTo(bx, by);
+      if (curve) {
+        // Screen points in 16.16 for the flattening, which rounds them.
+        for (int k = 0; k < 4; ++k) {
+          curvePoints[k][0] = static_cast<int32_t>((p[k][0] * m.zx) - static_cast<int64_t>(m.sx) * 65536);
+          curvePoints[k][1] = static_cast<int32_t>((p[k][1] * m.zy) - static_cast<int64_t>(m.sy) * 65536);
+        }
+        FlattenCurve(kFlattenDraw);
+      } else {
+        int32_t ax = m.X(p[0][0]), ay = m.Y(p[0][1]), bx = m.X(p[3][0]), by = m.Y(p[3][1]);
+        DrawRect box = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1};
+        if (Meets(box, clip)) {
+          dc->MoveTo(ax, ay);
+          dc->LineTo(bx, by);
+        }
       }
-    }
-  });
+    });
+  }
   dc->SetOrigin(0, 0);
 }
 
