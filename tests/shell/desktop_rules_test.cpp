@@ -299,6 +299,16 @@ TEST_F(DesktopRulesTest, InfoFiguresAsThePaletteShowsThem) {
   gDocument->selectedPathCount = 2;
   EXPECT_EQ(ComputeInfoFigures().weight, "Mixed");
   EXPECT_EQ(ComputeInfoFigures().fill, "100% Black");
+
+  // Art past 16-bit counts: 40000 squares of 4 anchors, all selected.
+  OpenTestDocument(40000);
+  for (int32_t i = 0; i < gPathCount; ++i) gPaths[i].pathFlags |= PathFlag::selected;
+  gDocument->selectedPathCount = gPathCount;
+  InfoFigures large = ComputeInfoFigures();
+  EXPECT_EQ(large.paths, "40000");
+  EXPECT_EQ(large.points, "160000");
+  EXPECT_EQ(large.selectedPaths, "40000");
+  EXPECT_EQ(large.selectedPoints, "160000");
 }
 
 }  // namespace
