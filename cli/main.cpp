@@ -30,6 +30,7 @@
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
 #include "raster/pixel_writers.h"
+#include "raster/sample_store.h"
 #include "shell/batch.h"
 #include "shell/document.h"
 #include "shell/prefs.h"
@@ -87,6 +88,7 @@ struct Options {
   bool downsample = false;
   int jobs = 1;
   double resolution = 0;  // 0: each file's own
+  int maxMegapixels = 0;  // 0: the default budget of gray and color images
 };
 
 // --levels: applied to the samples of every gray or color image opened.
@@ -311,9 +313,17 @@ struct CliOption {
 
 int TakeJobs(Options& o, const std::string& name, const char* value) {
   int32_t jobs;
-  if (!value || !ParseScaledDecimal(value, '.', 1, &jobs) || jobs < 1 || jobs > 64)
-    return BadUsage("%s takes a number of worker processes from 1 to 64", name.c_str());
+  if (!value || !WholeValue(value, SettingRange{0, 4, RangeRule{}, 1, 64}, &jobs))
+    return BadUsage("%s takes a whole number of worker processes from 1 to 64", name.c_str());
   o.jobs = jobs;
+  return 0;
+}
+
+int TakeMaxMegapixels(Options& o, const std::string& name, const char* value) {
+  int32_t m;
+  if (!value || !WholeValue(value, SettingRange{0, 4, RangeRule{}, 1, kLargestMaxMegapixels}, &m))
+    return BadUsage("%s takes a whole number of megapixels from 1 to 1073", name.c_str());
+  o.maxMegapixels = m;
   return 0;
 }
 
@@ -441,6 +451,10 @@ const CliOption kCliOptions[] = {
             "take every image at DPI pixels per inch (24 to 4000) instead\n"
             "of its file's own resolution (or 72 when it has none)",
             Pass::run, TakeResolution),
+    Special("", "--max-megapixels", "N", S::input,
+            "open gray and color images of up to N megapixels (default 300,\n"
+            "at most 1073); a larger one is refused before it is read",
+            Pass::run, TakeMaxMegapixels),
 
     Text("-o", "--output", "FILE", S::output,
          "write the art of the single INPUT to FILE (.qv .eps .dxf .svg\n"
@@ -1027,6 +1041,7 @@ int Run(int argc, char** argv) {
     return BadUsage("enhanced metafile output is not available in this build");
   gDocument->Put(Flag::downsample2to1, o.downsample);
   gDocument->givenResolution = o.resolution;
+  gPrefs->maxMegapixels = static_cast<uint16_t>(o.maxMegapixels);
   gShellHooks.imageOpened = ApplyCommandLineLevels;
 
   gQuiet = o.quiet;

@@ -222,7 +222,10 @@ inline bool IsTiffPreview(int preview) { return preview == kPreviewTiffBw || pre
 struct PrefsRecord {
   uint8_t flags0;
   uint8_t flags1;
-  uint8_t unused2[6];
+  uint8_t unused2[4];
+  // The largest gray or color image opened, in megapixels; 0 is the default
+  // (kDefaultMaxMegapixels, raster/sample_store.h).
+  uint16_t maxMegapixels;
   int16_t previewKind;      // EPS preview kind of saved art
   int16_t outputFormat;     // output format of saved art (7 is the clipboard)
   int16_t pixelWriterKind;  // used by the pixel image writer
@@ -240,6 +243,7 @@ struct PrefsRecord {
 #pragma pack(pop)
 
 static_assert(sizeof(PrefsRecord) == 736);
+static_assert(offsetof(PrefsRecord, maxMegapixels) == 6);
 static_assert(offsetof(PrefsRecord, previewKind) == 8);
 static_assert(offsetof(PrefsRecord, outputFormat) == 10);
 static_assert(offsetof(PrefsRecord, pixelWriterKind) == 12);

@@ -27,6 +27,10 @@ enum StatusKind : uint8_t {
 struct Status {
   StatusKind kind = kStatusDone;
   int16_t message = 0;  // string number of the message to show; 0 none
+  // The numbers the message's text names (its %d fields, in order), when it
+  // names any: an image's size, a limit.
+  int32_t values[3] = {0, 0, 0};
+  uint8_t valueCount = 0;
 
   bool ok() const { return kind == kStatusDone; }
   bool operator==(const Status&) const = default;
@@ -36,6 +40,10 @@ inline Status Done(int16_t notice = 0) { return {kStatusDone, notice}; }
 inline Status Failed(int16_t message = 0) { return {kStatusFailed, message}; }
 inline Status Stopped(int16_t message = 0) { return {kStatusStopped, message}; }
 inline Status Cancelled() { return {kStatusCancelled, 0}; }
+// A failure whose message names numbers (up to three).
+inline Status FailedWith(int16_t message, int32_t a, int32_t b, int32_t c = 0) {
+  return {kStatusFailed, message, {a, b, c}, 3};
+}
 
 // Stops the running operation because of a failure: sets `gUserAbort` and
 // keeps `message` as the reason, unless an earlier failure of the same

@@ -204,6 +204,11 @@ constexpr int kStrBmpUnsupported = 1948;  // "This BMP image uses a compression 
 constexpr int kStrNoMetafileWriter = 1950;  // "This version of Tessary can't write enhanced metafiles. ..."
 constexpr int kStrNoSuchFolder = 1951;  // "The folder \"%s\" does not exist. Choose an existing folder."
 constexpr int kStrOutputFolderMissing = 1952;  // "Can't save the file because its folder does not exist."
+constexpr int kStrTiffDepthUnsupported = 1960;  // "This TIFF image has more than 32 bits per sample, which..."
+constexpr int kStrImageTooLarge = 1961;  // "The image is %d x %d pixels, larger than the 32736 x 3..."
+constexpr int kStrLargestImageLabel = 1963;  // "&Largest gray or color image:"
+constexpr int kStrMegapixels = 1964;  // "megapixels"
+constexpr int kStrImageOverBudget = 1962;  // "The image is %d x %d pixels, more than the %d megapixe..."
 
 // 2000-2049: the desktop program's windows.
 constexpr int kStrChannels = 2000;  // "%d channels"

@@ -145,7 +145,7 @@ Status ReadPcx() {
                   (planes == 4 && bits == 1);
   if (!layoutOk || width <= 0 || height <= 0 || lineBytes < (width * bits + 7) / 8)
     return Failed(kStrUnknownFormat);
-  if (width > 32736 || height > 32767) return Failed(kStrInsufficientMemory);
+  if (width > 32736 || height > 32767) return ImageTooLarge(width, height);
   int pixelBits = bits;
   gImage->bitsPerSample = static_cast<int16_t>(planes > 1 ? 8 : bits);
   gImage->width = static_cast<int16_t>(width);
@@ -252,7 +252,7 @@ Status ReadRanvelle() {
   bool depthOk = mode == 0 ? depth == 1 : (depth == 8 || depth == 16);
   if (channels < needed || channels > 56 || !depthOk || width == 0 || height == 0)
     return Failed(kStrInvalidRanvelle);
-  if (width > 32736 || height > 32767) return Failed(kStrInsufficientMemory);
+  if (width > 32736 || height > 32767) return ImageTooLarge(width, height);
   gImage->samplesPerPixel = static_cast<int16_t>(spp);
   gImage->bitsPerSample = static_cast<int16_t>(depth);
   gImage->width = static_cast<int16_t>(width);

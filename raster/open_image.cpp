@@ -98,7 +98,7 @@ Status ReadSunRaster() {
   if (depth != 1) return Failed(kStrNotOneBit);
   if (type != 0 && type != 1) return Failed(kStrCompressedRaster);
   if (width > static_cast<uint32_t>(kMaxRowBits) || height > 32767) {
-    return Failed(width == 0 || height == 0 ? kStrUnknownFormat : kStrInsufficientMemory);
+    return width == 0 || height == 0 ? Failed(kStrUnknownFormat) : ImageTooLarge(width, height);
   }
   gImage->width = static_cast<int16_t>(width);
   gImage->height = static_cast<int16_t>(height);
@@ -114,7 +114,7 @@ Status ReadRawBitmap() {
   int32_t top = LittleEndian16(h + 6), left = LittleEndian16(h + 8);
   int32_t bottom = LittleEndian16(h + 10), right = LittleEndian16(h + 12);
   int32_t width = right - left, height = bottom - top;
-  if (width > 32767 || height > 32767) return Failed(kStrInsufficientMemory);
+  if (width > 32767 || height > 32767) return ImageTooLarge(width, height);
   gImage->width = static_cast<int16_t>(width > 0 ? width : 0);
   gImage->height = static_cast<int16_t>(height > 0 ? height : 0);
   dataOffset = 14;
@@ -235,6 +235,11 @@ bool SetBitmapImage(int width, int height, double dpi) {
   return true;
 }
 
+Status ImageTooLarge(int64_t width, int64_t height) {
+  auto shown = [](int64_t v) { return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v); };
+  return FailedWith(kStrImageTooLarge, shown(width), shown(height));
+}
+
 Status MakeSampleStoreInMemory() {
   int32_t sourceBytes = static_cast<int32_t>(gImage->width) * gImage->samplesPerPixel;
   gImage->sourceRowBytes = static_cast<int16_t>(sourceBytes > 32767 ? 32767 : sourceBytes);
@@ -266,7 +271,10 @@ Status LandingBegin(RowLanding* landing) {
     }
     landing->samples = blackWhite ? 0 : gray ? 1 : 3;
   }
-  if (landing->width > kMaxRowBits || landing->height > 32767) return Failed(kStrInsufficientMemory);
+  if (landing->width > kMaxRowBits || landing->height > 32767) return ImageTooLarge(landing->width, landing->height);
+  if (landing->samples) {
+    if (Status s = CheckPixelBudget(landing->width, landing->height); !s.ok()) return s;
+  }
   gImage->width = static_cast<int16_t>(landing->width);
   gImage->height = static_cast<int16_t>(landing->height);
   if (!SetRowGeometry()) return Failed(kStrInsufficientMemory);

@@ -90,6 +90,10 @@ int ByteReaderNext();
 // can be read again from their file. Failed (message 11) otherwise.
 Status MakeSampleStoreInMemory();
 
+// The refusal of an image larger than the record can describe (32736 x
+// 32767 pixels): message 1961, which names the file's size.
+Status ImageTooLarge(int64_t width, int64_t height);
+
 // Resolution of a file that gives it in pixels per metre. A value that is the
 // metric rounding of a whole number of dots per inch (2835 for 72) gives that
 // whole number; 0 (unknown) gives 0.

@@ -160,7 +160,7 @@ void WriteTiff(bool preview, bool bilevel) {
     PutBytes(zero, 1);
     ++dirOffset;
   }
-  const int kEntries = 11;
+  const int kEntries = 12;
   int32_t rationalOffset = dirOffset + 2 + kEntries * 12 + 4;
   namespace Pm = TiffPhotometric;
   uint16_t photometric = bilevel        ? Pm::whiteIsZero
@@ -183,6 +183,7 @@ void WriteTiff(bool preview, bool bilevel) {
       {TiffTag::photometric, kShort, photometric},
       {TiffTag::stripOffsets, kLong, 8},
       {TiffTag::samplesPerPixel, kShort, static_cast<uint32_t>(samples)},
+      {TiffTag::rowsPerStrip, kLong, static_cast<uint32_t>(rows)},  // one strip of every row
       {TiffTag::stripByteCounts, kLong, static_cast<uint32_t>(stripBytes)},
       {TiffTag::xResolution, kRational, static_cast<uint32_t>(rationalOffset)},
       {TiffTag::yResolution, kRational, static_cast<uint32_t>(rationalOffset)},

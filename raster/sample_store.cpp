@@ -81,8 +81,20 @@ void ResetLevels() {
   gDocument->Clear(Flag::levelsPending);
 }
 
+int32_t MaxMegapixels() {
+  int32_t m = gPrefs ? gPrefs->maxMegapixels : 0;
+  return m > 0 && m <= kLargestMaxMegapixels ? m : kDefaultMaxMegapixels;
+}
+
+Status CheckPixelBudget(int32_t width, int32_t height) {
+  int32_t budget = MaxMegapixels();
+  if (static_cast<int64_t>(width) * height <= static_cast<int64_t>(budget) * 1000000) return Done();
+  return FailedWith(kStrImageOverBudget, width, height, budget);
+}
+
 Status MakeSampleStore() {
   FreeSampleStore();
+  if (Status s = CheckPixelBudget(gImage->width, gImage->height); !s.ok()) return s;
   for (int i = 0; i < 256; ++i) levelsTable[i] = static_cast<uint8_t>(i);
   for (int i = 0; i < 216; ++i) {
     cubePalette[i][0] = static_cast<uint8_t>(51 * (i % 6));

@@ -41,6 +41,23 @@ extern uint8_t* currentSampleRow;
 // reader whose image stays in its file.
 extern bool (*gSampleFileRowReader)(int16_t y, uint8_t* row);
 
+// The pixel budget of gray and color images. Their samples take 1 to 4
+// bytes a pixel in memory, and a tiny compressed file can declare billions
+// of pixels; an image above the budget is refused before anything is
+// allocated, with a message that names its size. One-bit images are not
+// counted: the record's 16-bit geometry bounds their bitmap to 128 MB.
+// The default (300 megapixels: an A1 page in color at 600 dpi) can be
+// raised in the preferences or on the command line, up to every image the
+// record can describe.
+inline constexpr int32_t kDefaultMaxMegapixels = 300;
+inline constexpr int32_t kLargestMaxMegapixels = 1073;  // 32736 x 32767 pixels
+// The budget in force, in megapixels (gPrefs->maxMegapixels, or the default).
+int32_t MaxMegapixels();
+// Done when a gray or color image of `width` x `height` pixels is within the
+// budget; otherwise Failed with message 1962, which names the size and the
+// budget.
+Status CheckPixelBudget(int32_t width, int32_t height);
+
 // Makes the store for the image record's geometry (width, height,
 // samplesPerPixel and the downsample2to1 flag). Done when the work block was
 // made (the store itself may still be absent: SampleStoreInMemory tells).

@@ -791,8 +791,11 @@ Status ReadDirectory() {
         break;
       case TiffTag::rowsPerStrip: {
         uint32_t v = ScalarValue(e);
-        // 0 is not a valid strip height; it means no limit like the default.
-        T.rowsPerStrip = v == 0 || v > 30000 ? 30000 : static_cast<int32_t>(v);
+        // Any value of at least the image's height (2^32 - 1 by convention)
+        // means one strip of the whole image; 0 is not a valid strip height
+        // and means the same, like the default. A cap below the height
+        // would cut a valid single-strip image short.
+        T.rowsPerStrip = v == 0 || v > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(v);
         break;
       }
       case TiffTag::stripByteCounts:
@@ -916,10 +919,12 @@ Status ReadImage() {
     return Failed(kStrTiffIncomplete);
   if (TypeSize(T.stripOffsets.type) == 0 || TypeSize(T.stripOffsets.type) > 4)
     return Failed(kStrTiffIncomplete);
-  if (T.width > 32736 || T.imageRows > 32767) return Failed(kStrInsufficientMemory);
+  if (T.width > 32736 || T.imageRows > 32767) return ImageTooLarge(T.width, T.imageRows);
   gImage->width = static_cast<int16_t>(T.width);
   gImage->height = static_cast<int16_t>(T.imageRows);
   T.bits = T.bits ? T.bits : 1;
+  // Depths past 32 bits a sample are not images this reader can take apart.
+  if (T.bits <= 0 || T.bits > 32) return Failed(kStrTiffDepthUnsupported);
   gImage->bitsPerSample = static_cast<int16_t>(T.bits);
 
   T.allSamples = gImage->samplesPerPixel > 0 ? gImage->samplesPerPixel : 1;
@@ -942,6 +947,9 @@ Status ReadImage() {
   if (rowBits64 > 8 * 32767) return Failed(kStrInsufficientMemory);  // the record holds a 16-bit row length
   T.sourceRowBytes = static_cast<int32_t>((rowBits64 + 7) / 8);
   bool gray = !bilevel;
+  if (gray) {
+    if (Status s = CheckPixelBudget(T.width, T.imageRows); !s.ok()) return s;
+  }
   // Word-aligned rows (32771): uncompressed rows padded to the bitmap's row length
   // (to an even length for gray and color rows).
   if (T.compression == TiffCompression::wordAligned && !tiled)
@@ -1155,7 +1163,7 @@ Status ReadTiff() {
   T.compression = TiffCompression::none;
   T.predictor = 1;     // none
   T.planarConfig = 1;  // chunky
-  T.rowsPerStrip = 30000;
+  T.rowsPerStrip = 0x7FFFFFFF;  // one strip unless the file says otherwise
   gImage->bitsPerSample = gImage->samplesPerPixel = 1;
   gImage->width = gImage->height = 0;
   minSample = 0;

@@ -71,6 +71,9 @@ void ShowStatus(const Status& status) {
   // Reading 16-bit layers as 8 is news about the image, not a fault: it is
   // told in an information box.
   if (status.message == kStrSixteenBits) ShowInformation(status.message);
+  else if (status.valueCount)
+    ShowWarning(status.message,
+                FormatString(status.message, status.values[0], status.values[1], status.values[2]).c_str());
   else ShowWarning(status.message);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/string_ids.h"
+#include "raster/sample_store.h"
 #include "shell/document.h"
 #include "shell/prefs.h"
 
@@ -29,6 +30,17 @@ void SetPrefBox(const PrefCheckBox& box, bool on) {
   if (PrefBoxChecked(box) == on) return;
   FlagsOf(gPrefsEdit, box) ^= box.mask;
   if (on && box.flagsByte == 1 && box.mask == PrefFlag::savePositions) AskKeepPositions();
+}
+
+int32_t MaxMegapixelsEdit() {
+  int32_t m = gPrefsEdit->maxMegapixels;
+  return m > 0 && m <= kLargestMaxMegapixels ? m : kDefaultMaxMegapixels;
+}
+
+void SetMaxMegapixelsEdit(int32_t megapixels) {
+  if (megapixels < 1) megapixels = 1;
+  if (megapixels > kLargestMaxMegapixels) megapixels = kLargestMaxMegapixels;
+  gPrefsEdit->maxMegapixels = static_cast<uint16_t>(megapixels);
 }
 
 ScratchChoices ScratchDiskChoices() {

@@ -31,6 +31,10 @@ bool PrefBoxChecked(const PrefCheckBox& box);  // in gPrefsEdit
 // Positions" on asks whether to keep the positions stored so far (No resets
 // them, with a message).
 void SetPrefBox(const PrefCheckBox& box, bool on);
+// The largest gray or color image opened, in megapixels, in gPrefsEdit; a
+// value outside 1..1073 is brought into that range.
+int32_t MaxMegapixelsEdit();
+void SetMaxMegapixelsEdit(int32_t megapixels);
 
 // ---------------------------------------------------------------------------
 // Scratch Disk: the places offered (each ends with the separator) with the

@@ -11,6 +11,7 @@
 #include "engine/custom_colors.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
+#include "raster/sample_store.h"
 #include "shell/document.h"
 
 // The record and the presets are stored as they lie in memory.
@@ -93,6 +94,7 @@ void SanitizeRecord(PrefsRecord* r) {
   if (r->pixelWriterKind != 0 && r->pixelWriterKind != 1 && r->pixelWriterKind != 3)
     r->pixelWriterKind = defaults.pixelWriterKind;
   if (r->drawThickness < 0 || r->drawThickness > 4) r->drawThickness = defaults.drawThickness;
+  if (r->maxMegapixels > kLargestMaxMegapixels) r->maxMegapixels = defaults.maxMegapixels;
 }
 
 // Byte order and earlier-version fixes of one preset as read from a file.

@@ -18,12 +18,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "core/records.h"
 #include "gui/dialogs/dialog_common.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
+#include "raster/sample_store.h"
 #include "shell/option_dialogs.h"
 
 namespace {
@@ -92,6 +94,18 @@ bool RunGeneralPrefs(QWidget* parent) {
     QObject::connect(check, &QCheckBox::clicked, &dialog, [&box](bool on) { SetPrefBox(box, on); });
     layout->addWidget(check);
   }
+  auto* budgetRow = new QHBoxLayout;
+  auto* budget = new QSpinBox(&dialog);
+  budget->setObjectName(QStringLiteral("maxMegapixels"));
+  budget->setRange(1, kLargestMaxMegapixels);
+  budget->setValue(MaxMegapixelsEdit());
+  auto* budgetLabel = new QLabel(TableText(kStrLargestImageLabel), &dialog);
+  budgetLabel->setBuddy(budget);
+  budgetRow->addWidget(budgetLabel);
+  budgetRow->addWidget(budget);
+  budgetRow->addWidget(new QLabel(TableText(kStrMegapixels), &dialog));
+  layout->addLayout(budgetRow);
+  QObject::connect(budget, &QSpinBox::valueChanged, &dialog, [](int v) { SetMaxMegapixelsEdit(v); });
   layout->addWidget(OkCancel(&dialog));
   if (dialog.exec() != QDialog::Accepted) return false;
   CommitPrefsEdit();

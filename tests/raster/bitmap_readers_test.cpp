@@ -1,5 +1,6 @@
 // The MacPaint, PCX and Ranvelle readers: netpbm-written files against
 // netpbm's own decoders, and hand-built files for the cases no tool writes.
+#include "platform/string_ids.h"
 #include "raster/readers.h"
 #include "tests/raster/raster_helpers.h"
 
@@ -369,7 +370,10 @@ TEST_F(BitmapReaders, TruncatedAndCorruptedFilesFailCleanly) {
       }
       ClearMessageLog();
       OpenAs(Dir(), bytes, f.name);
-      for (int id : MessageIds()) EXPECT_TRUE(id == 11 || (id >= 34 && id <= 36) || id == 233 || id == 234) << id;
+      for (int id : MessageIds())
+        EXPECT_TRUE(id == 11 || (id >= 34 && id <= 36) || id == 233 || id == 234 || id == kStrImageTooLarge ||
+                    id == kStrImageOverBudget)
+            << id;
       CloseDocument();
       EXPECT_EQ(MemLiveCount(), memBefore_);
     }

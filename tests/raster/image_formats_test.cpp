@@ -8,6 +8,7 @@
 
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
+#include "raster/sample_store.h"
 #include "tests/raster/raster_helpers.h"
 
 namespace {
@@ -342,7 +343,7 @@ TEST_F(ImageFormats, RefusalsShowTheirMessage) {
       {"pnm no maxval", "P6\n3 2\n\n" + std::string(40, 'x'), kStrPnmDamaged},
       {"pnm maxval too big", "P5 1 1 65536\n" + std::string(40, 'x'), kStrPnmDamaged},
       {"pnm plain letter", "P2 2 1 255 1 x" + std::string(40, ' '), kStrPnmDamaged},
-      {"pnm too wide", "P4 40000 1\n" + std::string(5000, '\0'), 11},
+      {"pnm too wide", "P4 40000 1\n" + std::string(5000, '\0'), kStrImageTooLarge},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,6 +357,50 @@ TEST_F(ImageFormats, RefusalsShowTheirMessage) {
     }
     CloseDocument();
   }
+}
+
+// Images larger than the record can describe, and gray or color images
+// above the pixel budget, are refused before anything is allocated, with a
+// message that names their size (a 1 KB file can declare a gigapixel).
+TEST_F(ImageFormats, OversizedImagesAreRefusedWithTheirSize) {
+  std::string palette;
+  for (int i = 0; i < 256; ++i) PutLE(palette, static_cast<uint32_t>(i * 0x010203), 4);
+  std::string png = ReadFileBytes(RasterFixture("png-rgb.png"));  // 24 x 20
+  const struct {
+    const char* name;
+    std::string bytes;
+    int maxMegapixels;
+    const char* text;
+  } cases[] = {
+      {"pnm too wide", "P4 40000 1\n" + std::string(5000, '\0'), 0,
+       "The image is 40000 x 1 pixels, larger than the 32736 x 32767 pixels Tessary can open."},
+      {"bmp rle8 of a gigapixel in one end-of-bitmap code",
+       Bmp(32736, 32767, 8, 1, palette, std::string("\x00\x01", 2)), 0,
+       "The image is 32736 x 32767 pixels, more than the 300 megapixels allowed for gray and color images. "
+       "Raise the limit under Options > Preferences > General, or with --max-megapixels on the command line."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearMessageLog();
+    gPrefs->maxMegapixels = static_cast<uint16_t>(c.maxMegapixels);
+    bool opened = OpenAs(Dir(), c.bytes, "big.img");
+    EXPECT_EQ(opened, c.text == nullptr);
+    if (c.text) {
+      ASSERT_EQ(MessageLog().size(), 1u);
+      EXPECT_EQ(MessageLog()[0].text, c.text);
+      EXPECT_EQ(gWorkBits, nullptr);
+      EXPECT_FALSE(SampleStoreMade());
+    }
+    CloseDocument();
+  }
+  // The budget counts pixels: 480 of them pass a budget of 1 megapixel,
+  // which the preferences hold; a bilevel image is never counted.
+  gPrefs->maxMegapixels = 1;
+  ASSERT_TRUE(OpenAs(Dir(), png, "small.png"));
+  CloseDocument();
+  EXPECT_EQ(CheckPixelBudget(1000, 1001).message, kStrImageOverBudget);
+  EXPECT_TRUE(CheckPixelBudget(1000, 1000).ok());
+  ASSERT_TRUE(OpenAs(Dir(), "P4 2000 1000\n" + std::string(250000, '\0'), "bits.pbm"));
 }
 
 TEST_F(ImageFormats, OutOfMemoryAndBatchRuns) {
@@ -392,7 +437,7 @@ TEST_F(ImageFormats, OutOfMemoryAndBatchRuns) {
 TEST_F(ImageFormats, TruncatedAndCorruptedFilesFailCleanly) {
   const std::set<int> known = {11, 34, kStrPngDamaged, kStrJpegDamaged, kStrGifDamaged, kStrWebpDamaged,
                                kStrBmpDamaged, kStrPnmDamaged, kStrJpegUnsupported, kStrWebpUnsupported,
-                               kStrBmpUnsupported};
+                               kStrBmpUnsupported, kStrImageTooLarge, kStrImageOverBudget};
   int files = FileOpenCount();
   for (const Case& c : kCases) {
     std::string whole = ReadFileBytes(RasterFixture(c.file));

@@ -141,6 +141,7 @@ TEST_F(PixelWriterTest, BilevelTiffIsPackBitsThatLibtiffReads) {
   EXPECT_EQ(Tag(b, 262), 0u);
   EXPECT_EQ(Tag(b, 273), 8u);
   EXPECT_EQ(Tag(b, 277), 1u);
+  EXPECT_EQ(Tag(b, 278), 3u);  // one strip
   uint32_t rational = Tag(b, 282);
   EXPECT_EQ(Tag(b, 283), rational);
   EXPECT_EQ(Big32(b, rational), 300u);  // 299.6 rounds to 300
@@ -318,6 +319,31 @@ TEST_F(PixelWriterTest, SaveDialogNamingRules) {
 #include "tests/raster/raster_helpers.h"
 
 namespace {
+
+// A single strip taller than 30,000 rows is a whole image, whether the file
+// says so (our own files; pnmtotiff) or cuts it into strips (tiffcp).
+TEST_F(PixelWriterTest, TallSingleStripTiffsOpenWhole) {
+  MakeBitmapImage(200, 31000, 300);
+  FillRect(0, 0, 3, 1);
+  FillRect(100, 30999, 200, 31000);
+  std::string b = Write(3, "tall.tif");
+  EXPECT_EQ(Tag(b, 278), 31000u);
+  std::string pbm = PathIn("tall.pbm"), out;
+  ASSERT_EQ(Shell("tifftopnm -quiet '" + PathIn("tall.tif") + "' > '" + pbm + "'", &out), 0) << out;
+  ASSERT_EQ(Shell("pnmtotiff -rowsperstrip 31000 '" + pbm + "' > '" + PathIn("pnm.tif") + "'", &out), 0) << out;
+  ASSERT_EQ(Shell("tiffcp -r 1000 '" + PathIn("tall.tif") + "' '" + PathIn("cp.tif") + "'", &out), 0) << out;
+  CloseDocument();
+  for (const char* name : {"tall.tif", "pnm.tif", "cp.tif"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(OpenAs(Dir(), ReadFileBytes(PathIn(name)), std::string("again-") + name));
+    ASSERT_EQ(gImage->height, 31000);
+    EXPECT_EQ(WorkPixel(2, 0), 1);
+    EXPECT_EQ(WorkPixel(3, 0), 0);
+    EXPECT_EQ(WorkPixel(99, 30999), 0);
+    EXPECT_EQ(WorkPixel(199, 30999), 1);
+    CloseDocument();
+  }
+}
 
 // What each pixel writer makes of an opened image, our reader reads back
 // the same; libtiff reads our TIFF too.

@@ -4,6 +4,7 @@
 // reader's refusals, on hand-built directories.
 #include <map>
 
+#include "platform/string_ids.h"
 #include "raster/sample_store.h"
 #include "tests/raster/raster_helpers.h"
 
@@ -202,7 +203,10 @@ TEST_F(TiffReader, EveryRefusalShowsItsMessage) {
   shortMap.push_back({320, 3, 6, 8});
   std::vector<Entry> zip = Gray8(3, 1);
   zip.push_back({259, 3, 1, 8});
+  std::vector<Entry> deep = Gray8(3, 1);
+  deep[2] = {258, 3, 1, 64};
   std::vector<Entry> noWidth = Gray8(3, 1);
+
   noWidth.erase(noWidth.begin());
   std::string eps("\xC5\xD0\xD3\xC6", 4);
   PutLE(eps, 0, 16);
@@ -220,6 +224,8 @@ TEST_F(TiffReader, EveryRefusalShowsItsMessage) {
       // tag's type comes with an image that was read.
       {"scalar of wrong type", BuildTiff(wrongType, "abc"), {8}},
       {"unknown compression", BuildTiff(jpeg, "abc"), {6}},
+      // Once reached the black-and-white range as a shift of 56 bits.
+      {"64 bits a sample", BuildTiff(deep, std::string(24, 'a')), {kStrTiffDepthUnsupported}},
       {"colour map too short", BuildTiff(shortMap, "abc"), {8}},
       {"code not in the tables", BuildTiff(ccitt, std::string(4, '\0')), {4}},
       {"runs longer than the row", BuildTiff(ccitt, ccittRow), {5}},
@@ -322,7 +328,8 @@ TEST_F(TiffReader, DownsamplingKeepsOddRowsAndColumns) {
 // sanitizer build runs this too) and nothing is left behind.
 TEST_F(TiffReader, TruncatedAndCorruptedFilesFailCleanly) {
   const std::map<int, bool> known = {{2, true}, {3, true}, {4, true}, {5, true}, {6, true},
-                                     {7, true}, {8, true}, {11, true}};
+                                     {7, true}, {8, true}, {11, true}, {kStrTiffDepthUnsupported, true},
+                                     {kStrImageTooLarge, true}, {kStrImageOverBudget, true}};
   for (const char* file : {"tiff-bw-rle.tif", "tiff-bw-packbits-be.tif", "tiff-bw-tiled.tif", "tiff-gray-lzw-2.tif",
                            "tiff-rgb-planar.tif", "tiff-pal4.tif", "tiff-rgb16-lzw-2-be.tif", "eps-preview.tif",
                            "tiff-prim-planar1.tif", "tiff-cmyk-lzw-2.tif", "tiff-page-g3-2d.tif",

@@ -274,13 +274,13 @@ TEST_F(PrefsTest, VersionOneFilesAreConverted) {
 
 // Both files are read, one setting is changed, both are written again: the
 // bytes differ from the files read exactly where that setting lies. Bytes
-// and bits no setting uses (2 to 7, flags 0 bit 0x80, flags 1 bit 0x20)
+// and bits no setting uses (2 to 5, flags 0 bit 0x80, flags 1 bit 0x20)
 // stay as they were, and both records carry the custom color count.
 TEST_F(PrefsTest, WritingChangesOnlyTheBytesOfWhatChanged) {
   std::string rec = Record(0, 2);
   rec[0] = static_cast<char>(0x02 | 0x80);
   rec[1] = static_cast<char>(0x02 | 0x20);
-  memcpy(&rec[2], "\x11\x22\x33\x44\x55\x66", 6);
+  memcpy(&rec[2], "\x11\x22\x33\x44\x55\x01", 6);  // 2 to 5 unused; 6 and 7: 341 megapixels
   memcpy(&rec[21], "Defaults\0\0\0\0", 12);
   std::string colors(2 * 38, '\0');
   memcpy(&colors[0], "Rust", 4);
@@ -299,6 +299,7 @@ TEST_F(PrefsTest, WritingChangesOnlyTheBytesOfWhatChanged) {
     std::string bytes;
   } cases[] = {
       {"thickness", [] { gPrefs->drawThickness = 1; }, 14, std::string("\x01\x00", 2)},
+      {"largest image", [] { gPrefs->maxMegapixels = 1000; }, 6, std::string("\xE8\x03", 2)},
       {"output format", [] { gPrefs->outputFormat = 5; }, 10, std::string("\x05\x00", 2)},
       {"wand tolerance", [] { gPrefs->wandTolerance = 7; }, 20, "\x07"},
       {"restore settings", [] { gPrefs->flags0 |= PrefFlag::restoreSettings; }, 0, "\x83"},
