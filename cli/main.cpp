@@ -647,8 +647,13 @@ int ColorOptionsUsable(const Options& o) {
     int16_t file = kind == kFileRegular ? FileOpen(o.customColors.c_str(), kFileRead) : kNoFile;
     if (file == kNoFile) return BadUsage("cannot open the custom colors file '%s'", o.customColors.c_str());
     ClearCustomColors();
-    ReadColorFile(file, nullptr, nullptr);
+    Status read = ReadColorFile(file, nullptr, nullptr);
     FileClose(file);
+    // The list holds 900 colors; what it could not take is said, not lost
+    // without a word.
+    if (!read.ok())
+      fprintf(stderr, "tessary-cli: %s: %s Only the colors before that were read.\n", o.customColors.c_str(),
+              LoadString(read.message));
     if (CustomColorCount() < 2) return BadUsage("the custom colors file '%s' holds fewer than two colors",
                                                 o.customColors.c_str());
   } else if (CustomColorCount() == 0) {
@@ -682,7 +687,15 @@ int LoadPresetSettings(const Options& o) {
   if (file == kNoFile) return BadUsage("cannot open the settings file '%s'", o.settingsFile.c_str());
   bool ok = ReadPrefsFile(file, true).ok();
   FileClose(file);
-  if (!ok) return 2;
+  // An invalid file says it is passed over for the defaults ("Invalid
+  // settings file, using defaults."), and so the conversion goes on with
+  // them; only a preset asked for by name cannot be had.
+  if (!ok && o.preset.empty()) return 0;
+  if (!ok) {
+    fprintf(stderr, "tessary-cli: no preset named '%s': %s is not a valid settings file\n", o.preset.c_str(),
+            o.settingsFile.c_str());
+    return 2;
+  }
   std::string name = o.preset.empty() ? LoadString(kStrDefaults) : o.preset;
   int index = FindPreset(name.c_str());
   if (index < 0) {

@@ -95,7 +95,10 @@ void ShowRowProgress() {
 
 int16_t DiskMessage() { return gDocument->Test(Flag::writingClipboard) ? kStrScratchDiskFull : kStrDiskFull; }
 
-int16_t CreateFailedMessage() { return FileFolderMissing() ? kStrOutputFolderMissing : DiskMessage(); }
+int16_t CreateFailedMessage() {
+  if (FileFolderMissing()) return kStrOutputFolderMissing;
+  return FilePermissionDenied() ? kStrOutputDenied : DiskMessage();
+}
 
 int32_t WriteChecked(int16_t file, int32_t count, const void* bytes) {
   if (gUserAbort) return 0;

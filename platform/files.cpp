@@ -206,6 +206,8 @@ int FileLastError() { return gLastError; }
 
 bool FileFolderMissing() { return gLastError == ENOENT || gLastError == ENOTDIR; }
 
+bool FilePermissionDenied() { return gLastError == EACCES || gLastError == EPERM || gLastError == EROFS; }
+
 int FileOpenCount() {
   int n = 0;
   for (int h = 1; h <= kMaxFiles; ++h) n += gFiles[h].fd >= 0;

@@ -55,6 +55,8 @@ int FileLastError();  // errno of the last failed file call, for "Error %d openi
 // True when the last failed file call failed because a folder of the path
 // does not exist (or is not a folder).
 bool FileFolderMissing();
+// True when the last failed file call was refused for want of permission.
+bool FilePermissionDenied();
 int FileOpenCount();  // files currently open (leak checks in tests)
 
 // Test hook: after `bytes` more bytes have been written to any file, writes

@@ -92,8 +92,10 @@ Status OpenDocument(void* source) {
                       : CopyName(full, gImage->path);
     int16_t file = fits ? FileOpen(full, kFileReadWrite) : kNoFile;
     if (file == kNoFile) {
-      if (!batch) ShowWarning(kStrErrorOpeningInput, FormatString(kStrErrorOpeningInput, FileLastError()).c_str());
-      return Failed(kStrErrorOpeningInput);
+      Status failed = FilePermissionDenied() ? Failed(kStrInputDenied)
+                                             : FailedWith(kStrErrorOpeningInput, FileLastError(), 0);
+      if (!batch) ShowStatus(failed);
+      return failed;
     }
     // Keep the names of the file just opened: closing the previous document
     // must not disturb them.

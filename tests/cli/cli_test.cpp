@@ -262,10 +262,17 @@ TEST_F(CliTest, SettingsPresetMustExist) {
   EXPECT_NE(r.err.find("presets: Fine"), std::string::npos) << r.err;
   r = Cli({"--settings", "my.set", "--preset", "Fine", "x.tif"});
   EXPECT_EQ(r.status, 1) << r.err;  // past the options: only the input is bad
+  // A damaged settings file is passed over for the defaults, as its message
+  // says; a preset named from it cannot be had.
   WriteFileBytes(PathIn("bad.set"), "nonsense");
-  r = Cli({"--settings", "bad.set", "x.tif"});
-  EXPECT_EQ(r.status, 2);
+  Copy(SourceDir() + "/samples/sample.tif", PathIn("sample.tif"));
+  r = Cli({"--settings", "bad.set", "-q", "sample.tif", "-o", "d.eps"});
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("Invalid settings file, using defaults."), std::string::npos) << r.err;
+  EXPECT_TRUE(FileExists(PathIn("d.eps").c_str()));
+  r = Cli({"--settings", "bad.set", "--preset", "Fine", "x.tif"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("bad.set is not a valid settings file"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, EveryReaderToEveryFormat) {
@@ -398,6 +405,45 @@ TEST_F(CliTest, AnOutputNeverReplacesAnInput) {
   }
   CliRun r = Cli({"in.tif", "-o", "same.eps", "--save-image", "same.eps"});
   EXPECT_EQ(r.status, 2) << r.err;
+}
+
+// Refusals say plainly what stood in the way. Root reads and writes
+// anything, so the files are tried as another user (setpriv) when the test
+// runs as root.
+TEST_F(CliTest, RefusalsSayPlainlyWhatStoodInTheWay) {
+  Copy(Data("drawing.tif"), PathIn("in.tif"));
+  Copy(Data("drawing.tif"), PathIn("locked.tif"));
+  ASSERT_EQ(chmod(PathIn("locked.tif").c_str(), 0), 0);
+  MakeFolder(PathIn("shut").c_str());
+  ASSERT_EQ(chmod(PathIn("shut").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(Dir().c_str(), 0777), 0);
+  std::string colors = "%%CMYKCustomColor: 0 0 0 1 (c0)\r";
+  for (int i = 1; i <= 900; ++i) colors += "%%+ 0 0 0 1 (c" + std::to_string(i) + ")\r";
+  WriteFileBytes(PathIn("many.colors"), colors);
+  std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string text;
+  } cases[] = {
+      {{"locked.tif", "-o", "a.eps"}, 1, "locked.tif: not converted: the image could not be opened or read "
+                                         "(Can't open the file: permission denied.)"},
+      {{"in.tif", "-o", "shut/a.eps"}, 1, "(Can't save the file: permission denied. Choose a folder you can write to.)"},
+      {{"--jobs", "1.5", "in.tif"}, 2, "--jobs takes a whole number of worker processes from 1 to 64"},
+      {{"--colors", "custom", "--custom-colors", "many.colors", "in.tif", "-o", "c.eps"}, 0,
+       "many.colors: The maximum number of custom colors is 900. Only the colors before that were read."},
+  };
+  for (const auto& c : cases) {
+    std::string cmd = "cd " + Quote(Dir()) + " && " + as + Quote(Binary()) + " -q";
+    for (const auto& a : c.args) cmd += " " + Quote(a);
+    cmd += " 2>" + Quote(PathIn(".err")) + " </dev/null >/dev/null";
+    int raw = system(cmd.c_str());
+    std::string err = ReadFileBytes(PathIn(".err"));
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << cmd << "\n" << err;
+    EXPECT_NE(err.find(c.text), std::string::npos) << err;
+  }
+  chmod(PathIn("locked.tif").c_str(), 0644);
+  chmod(PathIn("shut").c_str(), 0755);
 }
 
 TEST_F(CliTest, EveryFailureSaysSoOnStandardErrorEvenWhenQuiet) {
