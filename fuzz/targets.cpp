@@ -127,6 +127,31 @@ int FuzzOpenImage(const uint8_t* data, size_t size) {
   return 0;
 }
 
+int FuzzConvertImage(const uint8_t* data, size_t size) {
+  if (!PutInput(data, size)) return 0;
+  CopyName(gImage->path, gInputPath.c_str());
+  CopyName(gImage->docName, (gOutputPath + ".eps").c_str());
+  gImage->sourceType = static_cast<int16_t>(SourceTypeFromName("input"));
+  bool opened = OpenDocument(nullptr).ok();
+  // Larger images only take longer: the readers' own harness meets them.
+  if (opened && static_cast<int32_t>(gImage->width) * gImage->height <= 256 * 256) {
+    const uint8_t methods[] = {Method::outline, Method::centerline, Method::lineRecognition, Method::outline};
+    for (int k = 0; k < 4; ++k) {
+      SetBuiltInDefaults(gConvSettings);
+      gConvSettings->methodFlags = methods[k];
+      if (k == 3) SetPosterizationMode(gConvSettings, kPosterLimited);
+      *gConvSettingsEdit = *gConvSettings;
+      ConvertImage(false);
+      gUserAbort = 0;
+    }
+  }
+  CloseDocument();
+  SetBuiltInDefaults(gConvSettings);
+  *gConvSettingsEdit = *gConvSettings;
+  Clean();
+  return 0;
+}
+
 int FuzzSettingsFile(const uint8_t* data, size_t size) {
   if (!PutInput(data, size)) return 0;
   int16_t f = FileOpen(gInputPath.c_str(), kFileRead);

@@ -18,6 +18,10 @@ void FuzzSetUp();
 // extensions of TESS_FUZZ_IMAGE_KINDS stand for (kinds told apart by their
 // contents share one), with the 2:1 reduction on when its last byte is odd.
 int FuzzOpenImage(const uint8_t* data, size_t size);
+// An image of at most 256 x 256 pixels, opened by its contents and converted
+// by Outline, Centerline, Line recognition and Limited Colors in turn, so
+// that the engine meets damaged geometry as well as the readers.
+int FuzzConvertImage(const uint8_t* data, size_t size);
 // A settings presets file ("TS.SET"); its first and last presets then
 // convert a small drawing with every method they choose.
 int FuzzSettingsFile(const uint8_t* data, size_t size);
