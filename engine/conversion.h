@@ -36,7 +36,6 @@ extern uint8_t curCustomTint;
 void BeginConversionPath(int16_t mode);
 
 // The work memory: one block cut into four consecutive areas.
-extern MemHandle workBufferHandle;
 extern uint8_t* workBuffer;
 extern int32_t workAreaSize;  // B
 extern uint8_t* rowBuffer;     // rowBytes bytes
@@ -50,10 +49,9 @@ extern int32_t chainAreaSize;
 int32_t WorkAreaSizeFor();
 // Cuts workBuffer (workAreaSize = B set) into the four areas above.
 void CutWorkBuffer();
-// The outline loop of the driver: every object of the working bitmap (with
-// the work areas cut) is traced, and those whose chain is longer than the
-// noise threshold become paths; then the centerline pass, which does nothing
-// unless Centerline (or a color map) asks for it.
+// The outline loop: every object of the working bitmap (with the work areas
+// cut) is traced, and those whose chain is longer than the noise threshold
+// become paths.
 void OutlineLoop();
 
 // The mask bitmap (the working bitmap itself in lowMemoryMode) and the
@@ -61,18 +59,15 @@ void OutlineLoop();
 // guard row above and below.
 extern uint8_t* maskBits;
 extern uint8_t* templateBits;
-extern int32_t templateDataOffset;  // where the template rows start in fileHandle
 extern int16_t templateCacheRow;    // -1 none
 extern uint8_t* templateCache;      // one row
 
-// The largest stamp positions (rowBits - 2, height - 2).
-extern int16_t maxStampX;
-extern int16_t maxStampY;
-
 // ---------------------------------------------------------------------------
 // The driver.
-// Convert (and Convert Selection Edge with `edgeOnly`); also resumes a
-// conversion paused for interactive thinning. The result is for the shell to
+// Convert (and Convert Selection Edge with `edgeOnly`): plans the conversion
+// (PlanConversion, engine/plan.h) and takes its steps; also resumes a
+// conversion paused for interactive thinning at the step after the pause.
+// The result is for the shell to
 // show: Cancelled when the user declined question 203; Failed for too few
 // custom colors, for memory (the work memory, the path store) or with the
 // reason of a stop; Stopped when the user stopped it; otherwise Done, with
@@ -86,9 +81,6 @@ Status ConvertImage(bool edgeOnly);
 // converts without adding new colors, Cancel does not convert. A conversion
 // that finds this true adds no colors.
 bool AutoColorsExceedList();
-// The driver (steps of RunConversion); Failed (message 11) when its work
-// memory cannot be had.
-Status RunConversion();
 // Whether this conversion adds automatic custom colors: the Add New Colors
 // option, unless the user declined them for this conversion (question 203).
 // The option itself is never changed.
@@ -104,7 +96,6 @@ void DeleteScratchStores();
 void ReadTemplateRow(int16_t y, uint8_t* row);
 // The working bitmap back from the template copy.
 void RestoreWorkFromTemplate();
-void CenterlinePass(int a);
 
 // ---------------------------------------------------------------------------
 // Pass entry points, filled by their own modules.
@@ -119,8 +110,7 @@ void ComputeFittingParameters();
 void ComputeCornerAngles();
 void FitObject();
 extern int16_t inkFlag;  // 1 while the traced object is ink
-// Thinning: returns 1 when the outline loop must not run.
-int16_t RunThinningSequence();
+// Thinning (the other steps: engine/thinning.h).
 void LoadSkeleton();          // "dgskel" into the working bitmap
 void FreeJunctionList();
 // Line recognition.

@@ -1,7 +1,7 @@
-// The conversion driver: the Convert command, the order of the passes for the
-// three methods, the work memory with its four areas, the template copy of
-// the working bitmap, the scratch stores, the progress window and the cancel
-// poll.
+// The conversion driver: the Convert command, which runs the steps of the
+// conversion's plan (engine/plan.h) one after the other; the work memory with
+// its four areas, the template copy of the working bitmap and the scratch
+// stores.
 #include <cstdio>
 #include <cstring>
 
@@ -10,8 +10,11 @@
 #include "core/records.h"
 #include "engine/conversion.h"
 #include "engine/custom_colors.h"
+#include "engine/linerec.h"
+#include "engine/plan.h"
 #include "engine/separation.h"
 #include "engine/settings.h"
+#include "engine/thinning.h"
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
 
@@ -27,7 +30,11 @@ double currentLineWeight = 0;
 int16_t curCustomColor = 0;
 uint8_t curCustomTint = 255;
 
-MemHandle workBufferHandle = kNoMem;
+namespace {
+ConversionRun gRunRecord{};
+}  // namespace
+ConversionRun* gRun = &gRunRecord;
+
 uint8_t* workBuffer = nullptr;
 int32_t workAreaSize = 0;
 uint8_t* rowBuffer = nullptr;
@@ -40,21 +47,10 @@ int32_t chainAreaSize = 0;
 
 uint8_t* maskBits = nullptr;
 uint8_t* templateBits = nullptr;
-int32_t templateDataOffset = 0;
 int16_t templateCacheRow = -1;
 uint8_t* templateCache = nullptr;
 
-int16_t maxStampX = 0;
-int16_t maxStampY = 0;
-
 namespace {
-
-uint8_t* gMaskBlock = nullptr;      // maskBits' block, guard rows included
-uint8_t* gTemplateBlock = nullptr;  // templateBits' block
-bool gInverted = false;        // the working bitmap was inverted to the polarity traced; put back at the end
-bool gResumed = false;         // this Convert resumes a paused conversion
-bool gNoNewColors = false;     // the user declined automatic colors for this conversion
-int16_t gNotice = 0;           // the first message of this conversion that did not stop it
 
 
 void InvertWorkBits() {
@@ -73,24 +69,24 @@ void InvertWorkBits() {
 // uncompressed one-bit rows of the bitmap's row length and polarity.
 bool InputFileServesAsTemplate() {
   return gImage->fileHandle != kNoFile && gImage->sourceType == kSourceSun && gImage->bitsPerSample == 1 &&
-         fileRowsAreBitmap && !gInverted;
+         fileRowsAreBitmap && !gRun->inverted;
 }
 
 // Writes every row of the working bitmap to "memtemp", which becomes the
 // image's file. Returns false when stopped or when the store failed.
 bool SpoolTemplate() {
   bool ok = SpoolWorkBits(!colorMode).ok();
-  templateDataOffset = 0;
+  gRun->templateDataOffset = 0;
   templateCacheRow = -1;
   return ok;
 }
 
 void FreeWorkMemory() {
-  MemFree(workBufferHandle);
-  workBufferHandle = kNoMem;
+  MemFree(gRun->workBufferHandle);
+  gRun->workBufferHandle = kNoMem;
   workBuffer = rowBuffer = edgeListArea = pointArea = chainArea = nullptr;
   workAreaSize = edgeListSize = pointAreaSize = chainAreaSize = 0;
-  if (gMaskBlock) FreeBitmap(&gMaskBlock, &maskBits);
+  if (gRun->maskBlock) FreeBitmap(&gRun->maskBlock, &maskBits);
   maskBits = nullptr;
   templateCache = nullptr;
 }
@@ -128,47 +124,27 @@ Status FinishConversion(Status ended) {
   ShowProgress(0, "");
   Status result = StopStatus();
   if (result.ok()) result = ended;
-  if (result.ok() && !result.message) result = Done(gNotice);
+  if (result.ok() && !result.message) result = Done(gRun->notice);
   if (result.ok() && !result.message && gDocument->Test(Flag::pathsDroppedMemory))
     result = Done(kStrPathsSkippedMemory);
-  if (gImage->bitsPerSample == 1 && gInverted && gWorkBits) InvertWorkBits();
-  gInverted = false;
+  if (gImage->bitsPerSample == 1 && gRun->inverted && gWorkBits) InvertWorkBits();
+  gRun->inverted = false;
 
   if (gPathCount > 0) {
     gDocument->viewMode = 0;
     gDocument->Clear(Flag::showTemplate);
     gDocument->Set(Flag::artModified);
-  } else if (result.ok() && !result.message && !gResumed) {
+  } else if (result.ok() && !result.message && !gRun->resumed) {
     result = Done(kStrNoPathsFound);
   }
   gHost.updateWindowTitle();
   colorMode = 0;
-  gNoNewColors = false;
-  gNotice = 0;
+  gRun->noNewColors = false;
+  gRun->notice = 0;
   return result;
 }
 
 }  // namespace
-
-void OutlineLoop() {
-  gHost.refreshImageWindow();
-  progressTitle = kStrOutlining;
-  StartObjectSearch();
-  int noise = NoiseThreshold(gConvSettings);
-  for (;;) {
-    int16_t length = TraceNextObject();
-    if (length == 0) break;
-    if (length > noise + 4) {
-      BuildPolygon();
-      if (PollUserAbort()) break;
-      ComputeCornerAngles();
-      FitObject();
-      if (PollUserAbort()) break;
-    }
-    RestoreObjectArea();
-  }
-  CenterlinePass(0);
-}
 
 int32_t WorkAreaSizeFor() {
   int32_t b = 65535 - gImage->rowBytes;
@@ -193,10 +169,10 @@ bool AutoColorsExceedList() {
          s->maxColors > kMaxCustomColors - CustomColorCount();
 }
 
-bool AddingNewColors() { return (gConvSettings->optionFlags & Option::addNewColors) && !gNoNewColors; }
+bool AddingNewColors() { return (gConvSettings->optionFlags & Option::addNewColors) && !gRun->noNewColors; }
 
 void ConversionNotice(int16_t message) {
-  if (!gNotice) gNotice = message;
+  if (!gRun->notice) gRun->notice = message;
 }
 
 void BeginConversionPath(int16_t mode) {
@@ -261,7 +237,7 @@ void ReadTemplateRow(int16_t y, uint8_t* row) {
   }
   memset(row, 0, RowBytes());
   if (gImage->fileHandle == kNoFile) return;
-  FileSeek(gImage->fileHandle, templateDataOffset + static_cast<int32_t>(y) * gImage->rowBytes, kSeekSet);
+  FileSeek(gImage->fileHandle, gRun->templateDataOffset + static_cast<int32_t>(y) * gImage->rowBytes, kSeekSet);
   FileRead(gImage->fileHandle, row, gImage->rowBytes);
   if (templateCache && templateCache != row) {
     memcpy(templateCache, row, RowBytes());
@@ -280,181 +256,217 @@ void RestoreWorkFromTemplate() {
   for (int16_t y = 0; y < gImage->height; ++y) ReadTemplateRow(y, gWorkBits + static_cast<size_t>(y) * RowBytes());
 }
 
-Status ConvertImage(bool edgeOnly) {
-  ConversionSettings* s = gConvSettings;
-  gResumed = gDocument->Test(Flag::interactiveThinning);
-  // Convert Selection Edge holds for the whole conversion, a pause included.
-  auto end = [](Status result) {
-    gDocument->Clear(Flag::convertEdgeOnly);
-    return result;
-  };
-  if (!gResumed) {
-    gDocument->Put(Flag::convertEdgeOnly, edgeOnly);
-    gHost.recordUndo(kUndoConvert);
-    gDocument->Clear(Flag::redrawPending);
-    gDocument->redrawNextPath = -1;
-    RemoveAutoColors();
-    if (gPathCount > 0 || gHiddenPathCount > 0) DeleteAllPaths();
-    gUserAbort = 0;
-    colorMode = 0;
-    gNoNewColors = false;
-    gNotice = 0;
-    ComputeFittingParameters();
-    curFillKind = kPaintBlack;
-    curStrokeKind = kPaintNone;
 
-    if (gImage->bitsPerSample != 1) {
-      bool color = gImage->samplesPerPixel > 1;
-      // The caller asked before the conversion whether to go on without new
-      // colors; going on means none are added.
-      if (AutoColorsExceedList()) gNoNewColors = true;
-      if ((s->optionFlags & Option::useCustomColors) && color) {
-        bool tagged = s->optionFlags & Option::taggedOnly;
-        if (tagged ? TaggedCustomColorCount() < 2 : CustomColorCount() < 2) {
-          gNoNewColors = false;
-          return end(Failed(tagged ? kStrNeedTwoTaggedColors : kStrNeedTwoCustomColors));
-        }
-      }
-      *gConvSettingsEdit = *s;
-      RunSeparation(1);
+void OutlineLoop() {
+  gHost.refreshImageWindow();
+  progressTitle = kStrOutlining;
+  StartObjectSearch();
+  int noise = NoiseThreshold(gConvSettings);
+  for (;;) {
+    int16_t length = TraceNextObject();
+    if (length == 0) break;
+    if (length > noise + 4) {
+      BuildPolygon();
+      if (PollUserAbort()) break;
+      ComputeCornerAngles();
+      FitObject();
+      if (PollUserAbort()) break;
     }
-    gDocument->Clear(Flag::separationValid);
-
-    gInverted = false;
-    Status reset = gUserAbort ? StopStatus() : ResetPathStore();
-    if (!reset.ok()) {
-      EndSeparation();
-      return end(FinishConversion(reset));
-    }
-    if (gImage->bitsPerSample == 1 && gWorkBits) {
-      int wanted = ((s->optionFlags & Option::whiteLines) ? 1 : 0) ^ ((s->methodFlags & Method::reverseImage) ? 1 : 0);
-      if (wanted != gImage->photometric) {
-        InvertWorkBits();
-        gInverted = true;
-      }
-    }
-    gDocument->Set(Flag::busy);
-    gDocument->Set(Flag::artOutputRunning);
-    gDocument->viewMode = 1;
-    gHost.conversionStateChanged();
-
-    if (s->optionFlags & Option::whiteLines) EmitBackgroundPath();
-
-    if ((s->methodFlags & Method::lineRecognition) && !(s->methodFlags & Method::outline) && !colorMode) {
-      RecognizeLines();
-      if (!(s->methodFlags & Method::centerline)) {
-        if (!gUserAbort) OutputLines();
-        return end(FinishConversion(Done()));
-      }
-    }
+    RestoreObjectArea();
   }
-
-  Status ran = RunConversion();
-  if (gDocument->Test(Flag::interactiveThinning)) return Done();  // paused: the Skeletonizing window is up
-  EndSeparation();
-  if (gPrefs->flags0 & PrefFlag::beepAfterConvert) Beep();
-  return end(FinishConversion(ran));
 }
 
-Status RunConversion() {
+namespace {
+
+// ---------------------------------------------------------------------------
+// The steps. Each returns what the conversion does next.
+enum StepOutcome {
+  kGoOn,        // the next step of the plan
+  kEndPasses,   // the passes are over: the driver's end, then the conversion's
+  kPaused,      // interactive thinning: everything stays until a button resumes
+  kFailedNow,   // gRun->ended, before anything was changed
+  kFinishNow,   // the conversion ends with gRun->ended, without the driver
+};
+
+StepOutcome EndWith(Status status, StepOutcome outcome) {
+  gRun->ended = status;
+  return outcome;
+}
+
+StepOutcome Separate() {
+  const ConversionSettings* s = gConvSettings;
+  bool color = gImage->samplesPerPixel > 1;
+  // The caller asked before the conversion whether to go on without new
+  // colors; going on means none are added.
+  if (AutoColorsExceedList()) gRun->noNewColors = true;
+  if ((s->optionFlags & Option::useCustomColors) && color) {
+    bool tagged = s->optionFlags & Option::taggedOnly;
+    if (tagged ? TaggedCustomColorCount() < 2 : CustomColorCount() < 2) {
+      gRun->noNewColors = false;
+      return EndWith(Failed(tagged ? kStrNeedTwoTaggedColors : kStrNeedTwoCustomColors), kFailedNow);
+    }
+  }
+  *gConvSettingsEdit = *s;
+  RunSeparation(1);
+  return kGoOn;
+}
+
+StepOutcome Start() {
+  const ConversionSettings* s = gConvSettings;
+  gDocument->Clear(Flag::separationValid);
+  gRun->inverted = false;
+  Status reset = gUserAbort ? StopStatus() : ResetPathStore();
+  if (!reset.ok()) {
+    EndSeparation();
+    return EndWith(reset, kFinishNow);
+  }
+  if (gImage->bitsPerSample == 1 && gWorkBits) {
+    int wanted = ((s->optionFlags & Option::whiteLines) ? 1 : 0) ^ ((s->methodFlags & Method::reverseImage) ? 1 : 0);
+    if (wanted != gImage->photometric) {
+      InvertWorkBits();
+      gRun->inverted = true;
+    }
+  }
+  gDocument->Set(Flag::busy);
+  gDocument->Set(Flag::artOutputRunning);
+  gDocument->viewMode = 1;
+  gHost.conversionStateChanged();
+  return kGoOn;
+}
+
+StepOutcome OutputLinesAndEnd() {
+  if (!gUserAbort) OutputLines();
+  return EndWith(Done(), kFinishNow);
+}
+
+// Work memory, mask and the template copy of the working bitmap.
+StepOutcome StartDriver() {
   bool oneBit = gImage->bitsPerSample == 1;
-  if (!gDocument->Test(Flag::interactiveThinning)) {
-    if (PollUserAbort()) return StopStatus();
-    curFillColor = 0xFF000000u;
-    curFillKind = kPaintBlack;
-    curStrokeKind = kPaintNone;
-    curStrokeWidth = 0;
-    for (int16_t& h : scratchHandles) h = kNoFile;
-    templateOnDisk = 0;
-    lowMemoryMode = 0;
-    if (oneBit && gDocument->Test(Flag::pixelSelection)) {
-      // The selection is put aside and the template lives in "memtemp".
-      PutSelectionAside();
-      templateOnDisk = 1;
-      gImage->sourceType = kSourceMacPaint;
-    }
-    maxStampX = static_cast<int16_t>(gImage->rowBits - 2);
-    maxStampY = static_cast<int16_t>(gImage->height - 2);
-
-    maskBits = AllocBitmap(&gMaskBlock);
-    if (!maskBits) {
-      lowMemoryMode = 1;
-      maskBits = gWorkBits;
-    }
-    workAreaSize = WorkAreaSizeFor();
-    if (workAreaSize < 1024 && !lowMemoryMode) {
-      FreeBitmap(&gMaskBlock, &maskBits);
-      lowMemoryMode = 1;
-      maskBits = gWorkBits;
-      workAreaSize = WorkAreaSizeFor();
-    }
-    if (workAreaSize < 256) {
-      if (gMaskBlock) FreeBitmap(&gMaskBlock, &maskBits);
-      DeleteScratchStores();
-      return Failed(kStrInsufficientMemory);
-    }
-    workBufferHandle = MemAlloc(static_cast<size_t>(gImage->rowBytes) + static_cast<size_t>(workAreaSize));
-    if (workBufferHandle == kNoMem) {
-      FreeWorkMemory();
-      DeleteScratchStores();
-      return Failed(kStrInsufficientMemory);
-    }
-    workBuffer = static_cast<uint8_t*>(MemLock(workBufferHandle));
-    CutWorkBuffer();
-
-    bool saved = true;
-    templateCacheRow = -1;
-    // The backup plane holds the image as opened. While the working bitmap
-    // is the same (no touch-up since, traced in the polarity it was opened
-    // in) and nothing will write the template (no interactive pause), the
-    // backup plane is the template: one bitmap of the page less.
-    const size_t bytes = RowBytes() * static_cast<size_t>(gImage->height);
-    bool shared = !templateOnDisk && oneBit && gBackupBits && !gInverted &&
-                  !(gConvSettings->optionFlags & Option::interactiveThinning) &&
-                  memcmp(gBackupBits, gWorkBits, bytes) == 0;
-    if (shared) templateBits = gBackupBits;
-    else if (!templateOnDisk) templateBits = AllocBitmap(&gTemplateBlock);
-    if (!templateBits) {
-      templateOnDisk = 1;
-      templateCache = workBuffer;
-      if (InputFileServesAsTemplate()) templateDataOffset = dataOffset;
-      else saved = SpoolTemplate();
-    } else if (!shared) {
-      memcpy(templateBits, gWorkBits, bytes);
-    }
-    if (saved && !gUserAbort && RunThinningSequence() == 0) OutlineLoop();
-  } else if (RunThinningSequence() == 0) {
-    OutlineLoop();  // a resumed conversion carries on where the thinning paused
+  if (PollUserAbort()) return EndWith(StopStatus(), kEndPasses);
+  curFillColor = 0xFF000000u;
+  curFillKind = kPaintBlack;
+  curStrokeKind = kPaintNone;
+  curStrokeWidth = 0;
+  for (int16_t& h : scratchHandles) h = kNoFile;
+  templateOnDisk = 0;
+  lowMemoryMode = 0;
+  if (oneBit && gDocument->Test(Flag::pixelSelection)) {
+    // The selection is put aside and the template lives in "memtemp".
+    PutSelectionAside();
+    templateOnDisk = 1;
+    gImage->sourceType = kSourceMacPaint;
   }
 
-  // End of the driver. A stopped conversion keeps the image's file open: the
-  // template may live in it, and the document still reads from it.
-  if (gDocument->Test(Flag::interactiveThinning)) return Done();
+  maskBits = AllocBitmap(&gRun->maskBlock);
+  if (!maskBits) {
+    lowMemoryMode = 1;
+    maskBits = gWorkBits;
+  }
+  workAreaSize = WorkAreaSizeFor();
+  if (workAreaSize < 1024 && !lowMemoryMode) {
+    FreeBitmap(&gRun->maskBlock, &maskBits);
+    lowMemoryMode = 1;
+    maskBits = gWorkBits;
+    workAreaSize = WorkAreaSizeFor();
+  }
+  if (workAreaSize < 256) {
+    if (gRun->maskBlock) FreeBitmap(&gRun->maskBlock, &maskBits);
+    DeleteScratchStores();
+    return EndWith(Failed(kStrInsufficientMemory), kEndPasses);
+  }
+  gRun->workBufferHandle = MemAlloc(static_cast<size_t>(gImage->rowBytes) + static_cast<size_t>(workAreaSize));
+  if (gRun->workBufferHandle == kNoMem) {
+    FreeWorkMemory();
+    DeleteScratchStores();
+    return EndWith(Failed(kStrInsufficientMemory), kEndPasses);
+  }
+  workBuffer = static_cast<uint8_t*>(MemLock(gRun->workBufferHandle));
+  CutWorkBuffer();
+  gRun->driverStarted = true;
+
+  bool saved = true;
+  templateCacheRow = -1;
+  // The backup plane holds the image as opened. While the working bitmap
+  // is the same (no touch-up since, traced in the polarity it was opened
+  // in) and nothing will write the template (no interactive pause), the
+  // backup plane is the template: one bitmap of the page less.
+  const size_t bytes = RowBytes() * static_cast<size_t>(gImage->height);
+  bool shared = !templateOnDisk && oneBit && gBackupBits && !gRun->inverted &&
+                !(gConvSettings->optionFlags & Option::interactiveThinning) &&
+                memcmp(gBackupBits, gWorkBits, bytes) == 0;
+  if (shared) templateBits = gBackupBits;
+  else if (!templateOnDisk) templateBits = AllocBitmap(&gRun->templateBlock);
+  if (!templateBits) {
+    templateOnDisk = 1;
+    templateCache = workBuffer;
+    if (InputFileServesAsTemplate()) gRun->templateDataOffset = dataOffset;
+    else saved = SpoolTemplate();
+  } else if (!shared) {
+    memcpy(templateBits, gWorkBits, bytes);
+  }
+  return saved && !gUserAbort ? kGoOn : kEndPasses;
+}
+
+// The driver's end: the working bitmap back from the template, the stores
+// deleted, the work memory freed. A stopped conversion keeps the image's
+// file open: the template may live in it, and the document still reads from
+// it.
+void EndDriver() {
   RestoreWorkFromTemplate();
   if (gDocument->Test(Flag::pixelSelection)) PutSelectionBack();
   DeleteScratchStores();
   FreeWorkMemory();
-  bool keepTemplate = gDocument->Test(Flag::pixelSelection) && oneBit;
-  if (!keepTemplate && gTemplateBlock) FreeBitmap(&gTemplateBlock, &templateBits);
+  bool keepTemplate = gDocument->Test(Flag::pixelSelection) && gImage->bitsPerSample == 1;
+  if (!keepTemplate && gRun->templateBlock) FreeBitmap(&gRun->templateBlock, &templateBits);
   if (templateBits == gBackupBits) templateBits = nullptr;  // the backup plane stays the document's
   FreeJunctionList();
   lastShownRow = 9999;
   progressTitle = 0;
-  return Done();
+  gRun->driverStarted = false;
 }
 
-void CenterlinePass(int a) {
+StepOutcome Split() {
+  int split = ThickThinSplit();
+  if (split < 0) return kEndPasses;
+  gRun->thickAreas = split > 0;
+  return kGoOn;
+}
+
+// Line recognition when the split found no thick areas: on the whole image.
+// Without Centerline the lines become paths and leave the bitmap, and
+// everything else is outlined.
+StepOutcome LinesOnImage() {
+  if (gRun->thickAreas) return kGoOn;
+  bool centerline = (gConvSettings->methodFlags & Method::centerline) != 0;
+  if (centerline && gUserAbort) return kGoOn;
+  RestoreWorkFromTemplate();
+  gHost.refreshImageWindow();
+  RecognizeLines();
+  if (centerline) return kGoOn;
+  if (gUserAbort) return kEndPasses;
+  OutputLines();
+  EraseRecognizedLines();
+  return kGoOn;
+}
+
+// The outline loop; after a split that found no thick areas only when
+// nothing else takes the strokes (Centerline off).
+StepOutcome Outline() {
+  if (PlanHas(gRun->plan, kStepSplit) && !gRun->thickAreas && (gConvSettings->methodFlags & Method::centerline))
+    return kGoOn;
+  OutlineLoop();
+  gRun->outlined = true;
+  return kGoOn;
+}
+
+// The skeleton back into the working bitmap (when the split kept it aside)
+// and the stroke of the centerlines.
+StepOutcome Centerline() {
   const ConversionSettings* s = gConvSettings;
-  if (a > 0 && (s->methodFlags & Method::lineRecognition) && !gUserAbort) {
-    RestoreWorkFromTemplate();
-    gHost.refreshImageWindow();
-    RecognizeLines();
-    if (!(s->methodFlags & Method::centerline)) OutputLines();
-  }
-  if ((!colorMode && !(s->methodFlags & Method::centerline)) || PollUserAbort()) return;
+  if (PollUserAbort()) return kEndPasses;
   inkFlag = 1;
-  if (a >= 0) LoadSkeleton();
-  if (a != 0 && !colorMode && !(s->optionFlags & Option::separateShapes)) gHost.refreshImageWindow();
+  LoadSkeleton();
+  if (!gRun->outlined && !colorMode && !(s->optionFlags & Option::separateShapes)) gHost.refreshImageWindow();
   if (!colorMode) {
     currentLineWeight = s->lineWeight / 100.0;
     curStrokeWidth = currentLineWeight;
@@ -471,9 +483,10 @@ void CenterlinePass(int a) {
     curFillKind = kPaintNone;
   }
   StartObjectSearch();
-  if (colorMode || (s->optionFlags & Option::separateShapes)) {
-    if (SharedBoundaryPass() == 1) return;
-  }
+  return kGoOn;
+}
+
+StepOutcome TraceCenterlines() {
   progressTitle = kStrCenterlining;
   StartObjectSearch();
   tracingMode = 1;
@@ -485,4 +498,94 @@ void CenterlinePass(int a) {
     RestoreObjectArea();
   }
   tracingMode = 0;
+  return kGoOn;
+}
+
+StepOutcome RunStep(PlanStep step) {
+  switch (step) {
+    case kStepSeparate: return Separate();
+    case kStepStart: return Start();
+    case kStepBackground: EmitBackgroundPath(); return kGoOn;
+    case kStepLinesFirst: RecognizeLines(); return kGoOn;
+    case kStepOutputLines: return OutputLinesAndEnd();
+    case kStepDriver: return StartDriver();
+    case kStepThin: return ThinSkeleton() ? kGoOn : kEndPasses;
+    case kStepJunctions: return CollectJunctions() ? kGoOn : kEndPasses;
+    case kStepPause: PauseForSkeleton(); return kPaused;
+    case kStepJunctionUse: return UseJunctions() ? kGoOn : kEndPasses;
+    case kStepSplit: return Split();
+    case kStepLinesOnThinLines:
+      return gRun->thickAreas && !RecognizeThinLines() ? kEndPasses : kGoOn;
+    case kStepLinesOnImage: return LinesOnImage();
+    case kStepOutline: return Outline();
+    case kStepCenterline: return Centerline();
+    case kStepSharedBoundaries: return SharedBoundaryPass() == 1 ? kEndPasses : kGoOn;
+    case kStepTraceCenterlines: return TraceCenterlines();
+    case kStepCount: break;
+  }
+  return kEndPasses;
+}
+
+// Takes the plan's steps from gRun->next on, until one ends the passes or
+// pauses, or none is left.
+StepOutcome RunSteps() {
+  while (gRun->next < gRun->plan.count) {
+    StepOutcome outcome = RunStep(gRun->plan.steps[gRun->next++]);
+    if (outcome != kGoOn) return outcome;
+  }
+  return kEndPasses;
+}
+
+}  // namespace
+
+Status ConvertImage(bool edgeOnly) {
+  ConversionRun* run = gRun;
+  run->resumed = gDocument->Test(Flag::interactiveThinning);
+  // Convert Selection Edge holds for the whole conversion, a pause included.
+  auto end = [](Status result) {
+    gDocument->Clear(Flag::convertEdgeOnly);
+    return result;
+  };
+  StepOutcome outcome;
+  if (!run->resumed) {
+    gDocument->Put(Flag::convertEdgeOnly, edgeOnly);
+    gHost.recordUndo(kUndoConvert);
+    gDocument->Clear(Flag::redrawPending);
+    gDocument->redrawNextPath = -1;
+    RemoveAutoColors();
+    if (gPathCount > 0 || gHiddenPathCount > 0) DeleteAllPaths();
+    gUserAbort = 0;
+    colorMode = 0;
+    run->noNewColors = false;
+    run->notice = 0;
+    ComputeFittingParameters();
+    curFillKind = kPaintBlack;
+    curStrokeKind = kPaintNone;
+    PlanImageKind kind = gImage->bitsPerSample == 1 ? kPlanOneBit : gImage->samplesPerPixel > 1 ? kPlanColor : kPlanGray;
+    run->plan = PlanConversion(gConvSettings, kind, edgeOnly, gDocument->Test(Flag::batchRunning));
+    run->next = 0;
+    run->driverStarted = run->thickAreas = run->outlined = false;
+    run->ended = Done();
+    outcome = RunSteps();
+  } else {
+    // A button of the Skeletonizing window: the pause's step decides whether
+    // the conversion pauses again, ends, or goes on with the step after it.
+    switch (ResumeAfterPause()) {
+      case kPauseAgain: outcome = kPaused; break;
+      case kPauseEnds: outcome = kEndPasses; break;
+      default: outcome = RunSteps(); break;
+    }
+  }
+  switch (outcome) {
+    case kPaused: return Done();  // the Skeletonizing window is up
+    case kFailedNow: return end(run->ended);
+    case kFinishNow: return end(FinishConversion(run->ended));
+    default: break;
+  }
+  if (run->driverStarted) EndDriver();
+  EndSeparation();
+  if (gPrefs->flags0 & PrefFlag::beepAfterConvert) Beep();
+  Status ran = run->ended;
+  run->ended = Done();
+  return end(FinishConversion(ran));
 }

@@ -268,7 +268,6 @@ bool RemoveIsolatedPixels(RowPair& rows) {
 
 // ---------------------------------------------------------------------------
 // The sequence and its interactive pause.
-int16_t gBaseSteps = 0;           // N from the settings (color mode: 20)
 uint8_t* gSkeletonSnapshot = nullptr;  // the skeleton as paused, to notice touch-ups
 bool gSkeletonShown = false;      // the skeleton stands in the template's place
 
@@ -349,76 +348,6 @@ void EndPause() {
   MemFreePtr(gThinMoreKept);
   gThinMoreKept = nullptr;
   if (gDocument->undoKind == kUndoThinMore || gDocument->undoKind == -kUndoThinMore) gHost.recordUndo(kUndoConvert);
-}
-
-void Pause() {
-  // Nothing progresses while the user edits the skeleton: the progress
-  // window (and its Stop) goes until a button resumes the conversion.
-  ShowProgress(0, "");
-  ShowSkeletonAsTemplate();
-  TakeSkeletonSnapshot();
-  gDocument->thinningResponse = kThinningNone;
-  // The paths made so far are put aside for the pause: with no art the
-  // touch-up tools work on the skeleton, and the window shows no art.
-  gPausedPathCount = gPathCount;
-  gPathCount = 0;
-  gDocument->Set(Flag::interactiveThinning);
-  gHost.conversionStateChanged();
-  ThinningWindowOpen(thinningStepsRun);
-}
-
-// Junction merging, used bits, and the passes that follow the skeleton.
-int16_t FinishSequence() {
-  const ConversionSettings* s = gConvSettings;
-  bool centerline = Centerlining();
-  if (centerline || colorMode) {
-    if (!colorMode && !(s->optionFlags & Option::separateShapes)) MergeJunctions();
-    if (!AllocJunctionUsedBits()) {
-      StopWith(kStrInsufficientMemory);
-      return 1;
-    }
-  }
-  if ((s->methodFlags & Method::outline) && !colorMode) {
-    int split = ThickThinSplit();
-    if (split < 0) return 1;
-    if (split == 0) {
-      if (!centerline && (s->methodFlags & Method::lineRecognition)) {
-        // Outline + Line recognition without thick areas: the lines are
-        // recognized on the whole image and everything else is outlined.
-        RestoreWorkFromTemplate();
-        gHost.refreshImageWindow();
-        RecognizeLines();
-        if (gUserAbort) return 1;
-        OutputLines();
-        EraseRecognizedLines();
-        return 0;
-      }
-      CenterlinePass(1);
-      return 1;
-    }
-    return 0;  // the driver outlines the thick areas, then centerlines the rest
-  }
-  CenterlinePass(-1);
-  return 1;
-}
-
-int16_t Resume() {
-  int16_t response = gDocument->thinningResponse;
-  if (response == kThinMore && !gUserAbort) {
-    if (gSkeletonShown) gHost.recordUndo(kUndoThinMore);
-    if (ExtraStep() && CollectJunctions()) {
-      TakeSkeletonSnapshot();
-      ThinningWindowSetSteps(thinningStepsRun);
-      return 1;  // paused again, the window stays up
-    }
-    EndPause();
-    return 1;
-  }
-  bool edited = SkeletonEdited();
-  EndPause();
-  if (response != kThinningDone || gUserAbort) return 1;  // Cancel: the conversion ends
-  if (edited && !(ExtraStep() && CollectJunctions())) return 1;
-  return FinishSequence();
 }
 
 }  // namespace
@@ -643,55 +572,91 @@ int ThickThinSplit() {
     if (gUserAbort) break;
   }
   progressTitle = savedTitle;
-  if (gUserAbort) return -1;
-  if (s->methodFlags & Method::lineRecognition) {
-    // Line recognition sees the unthinned image without its thick areas.
-    int16_t keep = OpenScratchStore(kStoreDgtemp);
-    if (keep == kNoFile || !WriteBitmapTo(keep)) return -1;
-    for (int y = 0; y < gImage->height; ++y) {
-      uint8_t* row = WorkRow(y);
-      ReadTemplateRow(static_cast<int16_t>(y), line);
-      for (size_t b = 0; b < RowBytes(); ++b) row[b] = static_cast<uint8_t>(~row[b] & line[b]);
-    }
-    RecognizeLines();
-    if (!Centerlining() && !gUserAbort) {
-      // Without Centerline nothing else would take the thin strokes that are
-      // no lines (text, curves): they are outlined with the thick areas.
-      OutputLines();
-      EraseRecognizedLines();
-      OrBitmapFrom(keep);
-    } else {
-      ReadBitmapFrom(keep);
-    }
-  }
   return gUserAbort ? -1 : 1;
 }
 
-int16_t RunThinningSequence() {
-  const ConversionSettings* s = gConvSettings;
-  if (gDocument->Test(Flag::interactiveThinning)) return Resume();
-  if (gDocument->Test(Flag::convertEdgeOnly)) return 0;
-  bool centerline = Centerlining();
-  bool lines = (s->methodFlags & Method::lineRecognition) != 0;
-  if (!colorMode && !centerline && !lines) return 0;
+bool RecognizeThinLines() {
+  RowPair rows;
+  if (!rows.Alloc()) {
+    StopWith(kStrInsufficientMemory);
+    return false;
+  }
+  uint8_t* line = rows.Spare();
+  // Line recognition sees the unthinned image without its thick areas.
+  int16_t keep = OpenScratchStore(kStoreDgtemp);
+  if (keep == kNoFile || !WriteBitmapTo(keep)) return false;
+  for (int y = 0; y < gImage->height; ++y) {
+    uint8_t* row = WorkRow(y);
+    ReadTemplateRow(static_cast<int16_t>(y), line);
+    for (size_t b = 0; b < RowBytes(); ++b) row[b] = static_cast<uint8_t>(~row[b] & line[b]);
+  }
+  RecognizeLines();
+  if (!Centerlining() && !gUserAbort) {
+    // Without Centerline nothing else would take the thin strokes that are
+    // no lines (text, curves): they are outlined with the thick areas.
+    OutputLines();
+    EraseRecognizedLines();
+    OrBitmapFrom(keep);
+  } else {
+    ReadBitmapFrom(keep);
+  }
+  return !gUserAbort;
+}
+
+bool ThinSkeleton() {
   gDocument->thinningResponse = kThinningNone;
   ThinningWindowClose();
-  gBaseSteps = static_cast<int16_t>(colorMode ? 20 : ThinningSteps(s));
-  thinningStepsRun = gBaseSteps;
-  if (!PinholeFill() || RunThinningPasses(0, 2 * gBaseSteps - 2, gBaseSteps, true) < 0) {
+  int16_t steps = static_cast<int16_t>(colorMode ? 20 : ThinningSteps(gConvSettings));
+  thinningStepsRun = steps;
+  if (!PinholeFill() || RunThinningPasses(0, 2 * steps - 2, steps, true) < 0) {
     StopWith(kStrInsufficientMemory);
-    return 1;
+    return false;
   }
-  if (gUserAbort) return 1;
-  if (centerline || colorMode) {
-    if (!CollectJunctions()) return 1;
-    if (centerline && !colorMode && (s->optionFlags & Option::interactiveThinning) &&
-        !gDocument->Test(Flag::batchRunning)) {
-      Pause();
-      return 1;
+  return !gUserAbort;
+}
+
+void PauseForSkeleton() {
+  // Nothing progresses while the user edits the skeleton: the progress
+  // window (and its Stop) goes until a button resumes the conversion.
+  ShowProgress(0, "");
+  ShowSkeletonAsTemplate();
+  TakeSkeletonSnapshot();
+  gDocument->thinningResponse = kThinningNone;
+  // The paths made so far are put aside for the pause: with no art the
+  // touch-up tools work on the skeleton, and the window shows no art.
+  gPausedPathCount = gPathCount;
+  gPathCount = 0;
+  gDocument->Set(Flag::interactiveThinning);
+  gHost.conversionStateChanged();
+  ThinningWindowOpen(thinningStepsRun);
+}
+
+int ResumeAfterPause() {
+  int16_t response = gDocument->thinningResponse;
+  if (response == kThinMore && !gUserAbort) {
+    if (gSkeletonShown) gHost.recordUndo(kUndoThinMore);
+    if (ExtraStep() && CollectJunctions()) {
+      TakeSkeletonSnapshot();
+      ThinningWindowSetSteps(thinningStepsRun);
+      return kPauseAgain;  // the window stays up
     }
+    EndPause();
+    return kPauseEnds;
   }
-  return FinishSequence();
+  bool edited = SkeletonEdited();
+  EndPause();
+  if (response != kThinningDone || gUserAbort) return kPauseEnds;  // Cancel: the conversion ends
+  if (edited && !(ExtraStep() && CollectJunctions())) return kPauseEnds;
+  return kPauseGoesOn;
+}
+
+bool UseJunctions() {
+  if (!colorMode && !(gConvSettings->optionFlags & Option::separateShapes)) MergeJunctions();
+  if (!AllocJunctionUsedBits()) {
+    StopWith(kStrInsufficientMemory);
+    return false;
+  }
+  return true;
 }
 
 bool KeepThinMoreUndo() {

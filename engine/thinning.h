@@ -36,10 +36,34 @@ bool AppendJunction(int x, int y);
 void MergeJunctions();
 // Allocates JunctionUsedBits for the final list; false when memory is short.
 bool AllocJunctionUsedBits();
+// The steps of the skeleton, as the conversion's plan takes them.
+// Thin: clears the Skeletonizing window's response, fills pinholes and runs
+// the thinning passes (20 steps on a color boundary map). False when the
+// conversion must stop (memory: message 11, or a stop).
+bool ThinSkeleton();
+// Junction use: close junctions merged (not on a boundary map nor for
+// Separate Shapes), and the used bits. False when memory is short (the
+// conversion stops with message 11).
+bool UseJunctions();
 // The thick/thin split. 1: thick areas are left in the working bitmap and
 // "dgskel" holds the thin-line skeleton; 0: there are no thick areas;
 // -1: the conversion stopped.
 int ThickThinSplit();
+// Line recognition on the thin strokes after a split that found thick
+// areas: the unthinned image without them; without Centerline the lines
+// become paths and the other thin strokes join the thick areas to be
+// outlined. False when the conversion must stop.
+bool RecognizeThinLines();
+// The pause of interactive thinning: the progress window goes, the skeleton
+// stands in the template's place, the paths made so far are put aside and
+// the Skeletonizing window opens.
+void PauseForSkeleton();
+// A button of the Skeletonizing window ended the pause (thinningResponse):
+// Thin More runs one more step and pauses again; Cancel (or a stop) ends the
+// conversion; Done goes on with the step after the pause, after one more
+// step when the user touched the skeleton up.
+enum PauseOutcome : int { kPauseAgain, kPauseEnds, kPauseGoesOn };
+int ResumeAfterPause();
 
 // The number of thinning steps run so far in this conversion (Thin More and
 // a post-edit step included).
