@@ -18,38 +18,6 @@
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
 
-int16_t tracingMode = 0;
-int16_t templateOnDisk = 0;
-int16_t lowMemoryMode = 0;
-
-uint32_t curFillColor = 0xFF000000u;
-uint8_t curFillKind = kPaintBlack;
-uint8_t curStrokeKind = kPaintNone;
-double curStrokeWidth = 0;
-double currentLineWeight = 0;
-int16_t curCustomColor = 0;
-uint8_t curCustomTint = 255;
-
-namespace {
-ConversionRun gRunRecord{};
-}  // namespace
-ConversionRun* gRun = &gRunRecord;
-
-uint8_t* workBuffer = nullptr;
-int32_t workAreaSize = 0;
-uint8_t* rowBuffer = nullptr;
-uint8_t* edgeListArea = nullptr;
-int32_t edgeListSize = 0;
-uint8_t* pointArea = nullptr;
-int32_t pointAreaSize = 0;
-uint8_t* chainArea = nullptr;
-int32_t chainAreaSize = 0;
-
-uint8_t* maskBits = nullptr;
-uint8_t* templateBits = nullptr;
-int16_t templateCacheRow = -1;
-uint8_t* templateCache = nullptr;
-
 namespace {
 
 
@@ -146,116 +114,12 @@ Status FinishConversion(Status ended) {
 
 }  // namespace
 
-int32_t WorkAreaSizeFor() {
-  int32_t b = 65535 - gImage->rowBytes;
-  return b < 0 ? 0 : (b / 256) * 256;
-}
-
-void CutWorkBuffer() {
-  int32_t b = workAreaSize;
-  rowBuffer = workBuffer;
-  edgeListArea = rowBuffer + gImage->rowBytes;
-  edgeListSize = b / 8;
-  pointArea = edgeListArea + edgeListSize;
-  pointAreaSize = 7 * (b / 16);
-  chainArea = pointArea + pointAreaSize;
-  chainAreaSize = b - edgeListSize - pointAreaSize;
-}
-
 bool AutoColorsExceedList() {
   const ConversionSettings* s = gConvSettings;
   return gImage->bitsPerSample != 1 && gImage->samplesPerPixel > 1 && (s->optionFlags & Option::addNewColors) &&
          !(s->optionFlags & Option::useCustomColors) && (s->methodFlags & Method::limitedColors) &&
          s->maxColors > kMaxCustomColors - CustomColorCount();
 }
-
-bool AddingNewColors() { return (gConvSettings->optionFlags & Option::addNewColors) && !gRun->noNewColors; }
-
-void ConversionNotice(int16_t message) {
-  if (!gRun->notice) gRun->notice = message;
-}
-
-void BeginConversionPath(int16_t mode) {
-  PathRecord* r = AppendPath();
-  if (!r) return;
-  // The paint is decided once room for the record was made: a custom color
-  // made for it must not outlive a path that could not begin.
-  const ConversionSettings* s = gConvSettings;
-  PathPaint paint;
-  paint.fillColor = paint.strokeColor = curFillColor;
-  paint.fillKind = curFillKind;
-  paint.strokeKind = curStrokeKind;
-  if (!colorMode) {
-    if (gDocument->Test(Flag::convertEdgeOnly) && (s->methodFlags & Method::centerline)) {
-      paint.fillKind = kPaintNone;
-      paint.strokeKind = kPaintBlack;
-      paint.strokeColor = 0xFF000000u;
-    }
-  } else if (!(s->optionFlags & Option::useCustomColors) || gImage->samplesPerPixel < 2) {
-    if (AddingNewColors() && (s->methodFlags & Method::limitedColors) && gImage->samplesPerPixel >= 2) {
-      paint.fillKind = kPaintCustom;
-      Status made = CustomColorForProcess(curFillColor, &paint.fillCustom);
-      if (!made.ok()) ConversionNotice(made.message);
-      paint.fillTint = 255;
-    }
-  } else {
-    paint.fillKind = kPaintCustom;
-    paint.fillCustom = curCustomColor;
-    paint.fillTint = curCustomTint;
-  }
-  if (mode != 0 && !colorMode) paint.pathFlags |= PathFlag::openPath;
-  if (mode == -1) paint.pathFlags |= PathFlag::grouped;
-  paint.strokeWidth = curStrokeWidth;
-  StartPath(r, paint);
-}
-
-void DeleteScratchStores() {
-  char path[kNameBufferSize];
-  for (int store = kStoreDgtemp; store < kStoreCount; ++store) {
-    if (scratchHandles[store] == kNoFile) continue;
-    FileClose(scratchHandles[store]);
-    scratchHandles[store] = kNoFile;
-    if (ScratchPath(ScratchName(store), path)) FileDelete(path);
-  }
-  // "memtemp" is deleted by name when the template was on disk, unless it is
-  // the image's file, which the document keeps until it closes.
-  if (scratchHandles[kStoreMemtemp] != kNoFile) {
-    FileClose(scratchHandles[kStoreMemtemp]);
-    scratchHandles[kStoreMemtemp] = kNoFile;
-  }
-  if (templateOnDisk && !imageSpooled && ScratchPath(ScratchName(kStoreMemtemp), path)) FileDelete(path);
-}
-
-void ReadTemplateRow(int16_t y, uint8_t* row) {
-  if (!templateOnDisk && templateBits) {
-    memcpy(row, templateBits + static_cast<size_t>(y) * RowBytes(), RowBytes());
-    return;
-  }
-  if (templateCache && templateCacheRow == y) {
-    memcpy(row, templateCache, RowBytes());
-    return;
-  }
-  memset(row, 0, RowBytes());
-  if (gImage->fileHandle == kNoFile) return;
-  FileSeek(gImage->fileHandle, gRun->templateDataOffset + static_cast<int32_t>(y) * gImage->rowBytes, kSeekSet);
-  FileRead(gImage->fileHandle, row, gImage->rowBytes);
-  if (templateCache && templateCache != row) {
-    memcpy(templateCache, row, RowBytes());
-    templateCacheRow = y;
-  }
-}
-
-void RestoreWorkFromTemplate() {
-  if (!gWorkBits) return;
-  if (!templateOnDisk && templateBits) {
-    memcpy(gWorkBits, templateBits, RowBytes() * static_cast<size_t>(gImage->height));
-    return;
-  }
-  if (gImage->fileHandle == kNoFile) return;  // no template: the bitmap stays as the passes left it
-  templateCacheRow = -1;
-  for (int16_t y = 0; y < gImage->height; ++y) ReadTemplateRow(y, gWorkBits + static_cast<size_t>(y) * RowBytes());
-}
-
 
 void OutlineLoop() {
   gHost.refreshImageWindow();

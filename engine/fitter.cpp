@@ -19,10 +19,7 @@
 #include "engine/settings.h"
 #include "engine/tracer.h"
 
-int16_t inkFlag = 0;
-int32_t polygonTolerance = 64;
 double curveTolerance = 81920;
-int32_t junctionSnapLimit = 30;
 int32_t longestCurvedEdge = 2500;
 int16_t erosionCount = 1;
 int32_t polygonRotation = 0;

@@ -1,6 +1,11 @@
 #include "engine/plan.h"
 
 namespace {
+ConversionRun gRunRecord{};
+}  // namespace
+ConversionRun* gRun = &gRunRecord;
+
+namespace {
 
 void Add(ConversionPlan* plan, PlanStep step) { plan->steps[plan->count++] = step; }
 

@@ -20,6 +20,10 @@
 
 PagedArea vertexPages;
 int32_t vertexCount = 0;
+// The polygon builder's share of the fitting parameters (set with the
+// others by ComputeFittingParameters).
+int32_t polygonTolerance = 64;
+int32_t junctionSnapLimit = 30;
 int32_t junctionSearchIndex = 0;
 
 namespace {

@@ -17,7 +17,6 @@
 #include "engine/junctions.h"
 #include "engine/linerec.h"
 #include "engine/settings.h"
-#include "engine/thinning_model.h"
 #include "platform/string_ids.h"
 
 JunctionPoint* JunctionList = nullptr;
@@ -351,6 +350,34 @@ void EndPause() {
 }
 
 }  // namespace
+
+namespace {
+ThinningWindowModel gModel;
+
+void Changed() {
+  ++gModel.changes;
+  gHost.thinningWindowChanged();
+}
+}  // namespace
+
+const ThinningWindowModel& ThinningWindow() { return gModel; }
+
+void ThinningWindowOpen(int16_t steps) {
+  gModel.open = true;
+  gModel.steps = steps;
+  Changed();
+}
+
+void ThinningWindowSetSteps(int16_t steps) {
+  gModel.steps = steps;
+  Changed();
+}
+
+void ThinningWindowClose() {
+  if (!gModel.open) return;
+  gModel.open = false;
+  Changed();
+}
 
 const std::array<uint8_t, 256> PeelTable = MakePeelTable();
 const std::array<uint8_t, 256> CornerTable = MakeCornerTable();

@@ -65,6 +65,24 @@ void PauseForSkeleton();
 enum PauseOutcome : int { kPauseAgain, kPauseEnds, kPauseGoesOn };
 int ResumeAfterPause();
 
+// The "Skeletonizing" window of interactive thinning, as a model that the
+// desktop shows through the host interface (core/host.h): whether it is up
+// and the step count it displays. Its buttons: engine/thinning_model.h.
+enum ThinningResponse : int16_t { kThinningNone = 0, kThinningDone = 1, kThinningCancel = 2, kThinMore = 3 };
+
+struct ThinningWindowModel {
+  bool open = false;
+  int16_t steps = 0;  // shown after "No. of thinning steps ="
+  int changes = 0;    // how many times the window was opened or its count changed
+};
+
+const ThinningWindowModel& ThinningWindow();
+void ThinningWindowOpen(int16_t steps);
+void ThinningWindowSetSteps(int16_t steps);
+void ThinningWindowClose();
+// Every change is told to the host (gHost.thinningWindowChanged), which
+// shows the window.
+
 // The number of thinning steps run so far in this conversion (Thin More and
 // a post-edit step included).
 extern int16_t thinningStepsRun;

@@ -1,37 +1,11 @@
 #include "engine/thinning_model.h"
 
-#include "core/host.h"
 #include "core/records.h"
 #include "engine/conversion.h"
 
 namespace {
-ThinningWindowModel gModel;
-bool gResuming = false;
-
-void Changed() {
-  ++gModel.changes;
-  gHost.thinningWindowChanged();
-}
+bool gResuming = false;  // a press's conversion runs
 }  // namespace
-
-const ThinningWindowModel& ThinningWindow() { return gModel; }
-
-void ThinningWindowOpen(int16_t steps) {
-  gModel.open = true;
-  gModel.steps = steps;
-  Changed();
-}
-
-void ThinningWindowSetSteps(int16_t steps) {
-  gModel.steps = steps;
-  Changed();
-}
-
-void ThinningWindowClose() {
-  if (!gModel.open) return;
-  gModel.open = false;
-  Changed();
-}
 
 bool ThinningWindowBusy() { return gResuming || !gDocument->Test(Flag::interactiveThinning); }
 

@@ -13,11 +13,6 @@
 #include "engine/conversion.h"
 #include "engine/settings.h"
 
-PagedArea chainPages;
-int16_t chainStartX = 0, chainStartY = 0;
-int32_t chainStepCount = 0;
-int32_t chainCodes = 0;
-int16_t chainOverflowed = 0;
 ObjectExtremes objectExtremes{};
 int16_t objectWidth = 0, objectHeight = 0;
 int16_t areaLeft = 0, areaTop = 0, areaWidth = 0, areaHeight = 0;
@@ -27,7 +22,6 @@ int16_t searchRow = 0, searchWord = 0;
 namespace {
 
 bool gWalkStarting = false;  // the next step is the first of a walk
-uint8_t gDummy[16];
 
 inline uint8_t* Row(uint8_t* bits, int y) { return bits + static_cast<size_t>(y) * RowBytes(); }
 
@@ -141,62 +135,7 @@ bool FindNextWord() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Paged work areas.
-
-void PagedReset(PagedArea* p, uint8_t* area, int32_t bytes, int store, int32_t elementBytes) {
-  p->area = area;
-  p->pageBytes = elementBytes > 0 ? bytes / elementBytes * elementBytes : bytes;
-  p->store = store;
-  p->page = 0;
-  p->dirty = false;
-  p->spilled = false;
-}
-
-uint8_t* PagedAtSlow(PagedArea* p, int32_t offset, bool write) {
-  int32_t page = offset / p->pageBytes;
-  if (page != p->page) {
-    if (gUserAbort) return gDummy;
-    int16_t file = OpenScratchStore(p->store);
-    if (file == kNoFile) return gDummy;
-    if (p->dirty || !p->spilled) {
-      FileSeek(file, p->page * p->pageBytes, kSeekSet);
-      if (WriteChecked(file, p->pageBytes, p->area) == 0) return gDummy;
-      p->spilled = true;
-    }
-    memset(p->area, 0, static_cast<size_t>(p->pageBytes));
-    int32_t at = page * p->pageBytes;
-    if (FileLength(file) > at) {
-      FileSeek(file, at, kSeekSet);
-      FileRead(file, p->area, p->pageBytes);
-    }
-    p->page = page;
-    p->dirty = false;
-  }
-  if (write) p->dirty = true;
-  return p->area + (offset - page * p->pageBytes);
-}
-
-uint8_t ChainByte(int32_t offset) {
-  if (chainPages.page == 0 && offset < chainPages.pageBytes) return chainPages.area[offset];
-  return *PagedAt(&chainPages, offset, false);
-}
-
-void SetChainByte(int32_t offset, uint8_t value) {
-  if (chainPages.page == 0 && offset < chainPages.pageBytes) {
-    chainPages.area[offset] = value;
-    chainPages.dirty = true;
-    return;
-  }
-  *PagedAt(&chainPages, offset, true) = value;
-}
-
-// ---------------------------------------------------------------------------
 // Pixels.
-
-int GetPixel(const uint8_t* bits, int x, int y) {
-  if (!bits || x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return 0;
-  return GetBit(bits + static_cast<size_t>(y) * RowBytes(), x);
-}
 
 void ClearPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return;
@@ -216,19 +155,6 @@ void XorSpan(int x, int y) {
   uint8_t* row = Row(gWorkBits, y);
   row[first] ^= static_cast<uint8_t>(0xFF >> (x & 7));
   for (int32_t b = first + 1; b <= last; ++b) row[b] = static_cast<uint8_t>(~row[b]);
-}
-
-int TemplatePixel(int x, int y) {
-  if (x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return 0;
-  if (!templateOnDisk && templateBits) return GetPixel(templateBits, x, y);
-  uint8_t* cache = templateCache ? templateCache : rowBuffer;
-  if (!cache) return 0;
-  if (templateCacheRow != y) {
-    templateCacheRow = -1;  // the read below fills the cache itself
-    ReadTemplateRow(static_cast<int16_t>(y), cache);
-    templateCacheRow = static_cast<int16_t>(y);
-  }
-  return GetBit(cache, x);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,125 @@
+// The work area of a conversion: the vocabulary every pass shares and that
+// calls no pass. The work memory and its four areas, the mask and the
+// template copy of the working bitmap, the scratch stores, paged areas that
+// overflow into a store, pixels, the direction chain of the current object,
+// and the paint of the next path. The driver (engine/driver.cpp) sets it up
+// and takes it down; the passes read and write it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/services.h"
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------
+// Conversion state.
+extern int16_t tracingMode;  // 0 outlining, 1 centerlining, -1 shared-boundary tracing
+extern int16_t templateOnDisk;
+extern int16_t lowMemoryMode;
+extern int16_t inkFlag;  // 1 while the traced object is ink
+
+// Defaults for the next path, read by BeginConversionPath.
+// curFillColor is the color of both the fill and the stroke of the next path
+// (the kinds say which of them is painted).
+extern uint32_t curFillColor;     // C, M, Y, K bytes (C in the low byte); 0xFF000000 black
+extern uint8_t curFillKind;       // 0 none, 1 white, 2 black, 3 process, 4 custom
+extern uint8_t curStrokeKind;
+extern double curStrokeWidth;     // points
+extern double currentLineWeight;  // points: the centerline stroke weight of this conversion
+extern int16_t curCustomColor;    // custom fill of the next path, set by the color separation
+extern uint8_t curCustomTint;
+// Starts a path of the conversion at (penX, penY) (BeginPath, art/pathstore.h)
+// with the paint that the conversion state gives it: outside colorMode the
+// default kinds (a centerline drawn by Convert Selection Edge is stroked
+// black, unfilled); in colorMode an automatic custom color for the fill when
+// new colors are added, or the separation's custom color and tint. `mode` is
+// the tracing mode the path is made in (0 closed, 1 open, -1 shared boundary,
+// which groups it); an open path outside colorMode is marked open.
+void BeginConversionPath(int16_t mode);
+
+// The work memory: one block cut into four consecutive areas.
+extern uint8_t* workBuffer;
+extern int32_t workAreaSize;  // B
+extern uint8_t* rowBuffer;     // rowBytes bytes
+extern uint8_t* edgeListArea;  // B/8 bytes
+extern int32_t edgeListSize;
+extern uint8_t* pointArea;     // 7 * (B/16) bytes
+extern int32_t pointAreaSize;
+extern uint8_t* chainArea;     // the rest
+extern int32_t chainAreaSize;
+// B for the current geometry: the 64 KB block less one row, a multiple of 256.
+int32_t WorkAreaSizeFor();
+// Cuts workBuffer (workAreaSize = B set) into the four areas above.
+void CutWorkBuffer();
+// The mask bitmap (the working bitmap itself in lowMemoryMode) and the
+// template copy of the working bitmap, each pointing at its first row with a
+// guard row above and below.
+extern uint8_t* maskBits;
+extern uint8_t* templateBits;
+extern int16_t templateCacheRow;    // -1 none
+extern uint8_t* templateCache;      // one row
+
+// Closes and deletes the stores of the conversion; "memtemp" only when the
+// template was on disk and it is not the image's file.
+void DeleteScratchStores();
+// Reads template row y into `row` (rowBytes bytes), from memory or from disk.
+void ReadTemplateRow(int16_t y, uint8_t* row);
+// The working bitmap back from the template copy.
+void RestoreWorkFromTemplate();
+
+// Whether this conversion adds automatic custom colors: the Add New Colors
+// option, unless the user declined them for this conversion (question 203).
+// The option itself is never changed.
+bool AddingNewColors();
+// A pass had to give something up but the conversion goes on (memory for
+// line recognition, a full custom color list): the first such message comes
+// with the conversion's result.
+void ConversionNotice(int16_t message);
+// ---------------------------------------------------------------------------
+// A work area that holds one page of a longer byte array; the other pages
+// live in a scratch store at page x page-size. Touching an offset outside the
+// page in memory writes the page back (when it was changed or the array has
+// ever spilled) and loads the wanted one.
+struct PagedArea {
+  uint8_t* area = nullptr;
+  int32_t pageBytes = 0;
+  int store = 0;        // ScratchStore index
+  int32_t page = 0;     // the page held in memory
+  bool dirty = false;   // the page in memory differs from the store
+  bool spilled = false; // some page has gone to the store
+};
+// Points the array at its area; the array is empty and holds page 0.
+void PagedReset(PagedArea* p, uint8_t* area, int32_t bytes, int store, int32_t elementBytes);
+// The address of the byte at `offset`, loading its page first. On a failed
+// store (message shown, gUserAbort set) a harmless dummy is returned.
+uint8_t* PagedAtSlow(PagedArea* p, int32_t offset, bool write);
+inline uint8_t* PagedAt(PagedArea* p, int32_t offset, bool write) {
+  int32_t rel = offset - p->page * p->pageBytes;
+  if (rel >= 0 && rel < p->pageBytes) {
+    if (write) p->dirty = true;
+    return p->area + rel;
+  }
+  return PagedAtSlow(p, offset, write);
+}
+
+// ---------------------------------------------------------------------------
+// Direction codes: x to the right, y downward; d + 4 (mod 8) reverses d.
+constexpr int8_t kStepX[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+constexpr int8_t kStepY[8] = {1, 0, -1, -1, -1, 0, 1, 1};
+constexpr uint8_t kChainEnd = 0xFF;
+constexpr int32_t kChainHeader = 4;  // start x and y, two i16 values
+
+// The direction chain of the current object.
+extern PagedArea chainPages;
+extern int16_t chainStartX, chainStartY;
+extern int32_t chainStepCount;   // codes written for the object (0 once the long-chain merge stops)
+extern int32_t chainCodes;       // codes the chain holds now
+extern int16_t chainOverflowed;  // the chain continued in "edgearr"
+// The chain byte at `offset` (from the chain's start, header included).
+uint8_t ChainByte(int32_t offset);
+void SetChainByte(int32_t offset, uint8_t value);
+
+// Pixels: of a bitmap (0 outside the image), and of the template copy
+// (through its row cache when it is on disk).
+int GetPixel(const uint8_t* bits, int x, int y);
+int TemplatePixel(int x, int y);
