@@ -24,7 +24,7 @@
 #include <functional>
 
 #include "core/records.h"
-#include "engine/color_setup.h"
+#include "shell/color_setup.h"
 #include "engine/levels.h"
 #include "engine/settings.h"
 #include "gui/dialogs/dialog_common.h"

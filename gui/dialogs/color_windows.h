@@ -1,5 +1,5 @@
 // The windows of the Color/Grayscale Setup and Levels dialogs, thin views
-// over their models (engine/color_setup.h, engine/levels.h). Each returns
+// over their models (shell/color_setup.h, engine/levels.h). Each returns
 // true when it was closed with OK.
 #pragma once
 

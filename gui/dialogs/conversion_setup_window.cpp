@@ -19,7 +19,7 @@
 
 #include <vector>
 
-#include "engine/conversion_setup.h"
+#include "shell/conversion_setup.h"
 #include "gui/dialogs/dialog_common.h"
 #include "gui/dialogs/setup_pictures.h"
 #include "gui/dialogs/setup_slider.h"

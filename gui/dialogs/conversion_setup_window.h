@@ -1,5 +1,5 @@
 // The Conversion Setup dialog's window (Options > Conversion Setup...), a
-// thin view over its model (engine/conversion_setup.h).
+// thin view over its model (shell/conversion_setup.h).
 #pragma once
 
 class QWidget;

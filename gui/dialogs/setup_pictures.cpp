@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/conversion_setup.h"
+#include "shell/conversion_setup.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The illustrations of the Conversion Setup dialog, drawn by our own code
-// from their picture numbers (engine/conversion_setup.h): what each choice
+// from their picture numbers (shell/conversion_setup.h): what each choice
 // of methods traces, and what the tolerance, straight-to-curved and line
 // thinning values do. Source pixels are light grey, the paths made from them
 // dark, with their anchor points as small squares.

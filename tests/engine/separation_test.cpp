@@ -12,7 +12,7 @@
 #include "art/pathstore.h"
 #include "core/records.h"
 #include "engine/conversion.h"
-#include "engine/color_setup.h"
+#include "shell/color_setup.h"
 #include "engine/custom_colors.h"
 #include "engine/settings.h"
 #include "platform/platform.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/records.h"
-#include "engine/conversion_setup.h"
+#include "shell/conversion_setup.h"
 #include "engine/custom_colors.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/dialogs/setup_pictures.h"

@@ -1,4 +1,4 @@
-#include "engine/color_setup.h"
+#include "shell/color_setup.h"
 
 #include "art/pathstore.h"
 #include "engine/conversion.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/records.h"
-#include "engine/conversion_setup.h"
+#include "shell/conversion_setup.h"
 #include "platform/string_ids.h"
 #include "tests/support/support.h"
 

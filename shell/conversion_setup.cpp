@@ -1,4 +1,4 @@
-#include "engine/conversion_setup.h"
+#include "shell/conversion_setup.h"
 
 #include <climits>
 #include <cstddef>
