@@ -55,8 +55,11 @@ void FreeJunctionList();
 void RecognizeLines();
 void OutputLines();           // the second stage, when Centerline is off
 void ReleaseLineBuffers();
-// Shared-boundary areas; 1 when the centerline pass must end.
-int16_t SharedBoundaryPass();
+// Shared-boundary areas: every area between the lines of the working bitmap
+// (the boundary map in color mode, the skeleton with Separate Shapes) filled
+// and traced. Done, or the status of a stop (message 11, or the Separate
+// Shapes memory message, when memory is short).
+Status SharedBoundaryPass();
 // Conversion area.
 void PutSelectionAside();
 void PutSelectionBack();

@@ -383,7 +383,7 @@ StepOutcome RunStep(PlanStep step) {
     case kStepLinesOnImage: return LinesOnImage();
     case kStepOutline: return Outline();
     case kStepCenterline: return Centerline();
-    case kStepSharedBoundaries: return SharedBoundaryPass() == 1 ? kEndPasses : kGoOn;
+    case kStepSharedBoundaries: return SharedBoundaryPass().ok() ? kGoOn : kEndPasses;
     case kStepTraceCenterlines: return TraceCenterlines();
     case kStepCount: break;
   }

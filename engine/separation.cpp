@@ -509,8 +509,8 @@ bool BuildCodeGrid(Separation* sep, const ConversionSettings* s) {
   return !gUserAbort;
 }
 
-bool ThresholdImage(const ConversionSettings* s) {
-  if (!gWorkBits || !SampleStoreMade()) return false;
+bool ThresholdImage(const ConversionSettings* s, uint8_t* bits) {
+  if (!bits || !SampleStoreMade()) return false;
   const BlackWhite b = BlackWhiteRange(s);
   const int width = storePixels < gImage->width ? storePixels : gImage->width;
   const int height = storeRows < gImage->height ? storeRows : gImage->height;
@@ -518,7 +518,7 @@ bool ThresholdImage(const ConversionSettings* s) {
   const size_t rowBytes = static_cast<size_t>(gImage->rowBytes);
   SampleRows rows;
   if (!OpenRows(&rows, s->noiseReduction)) return false;
-  memset(gWorkBits, 0, rowBytes * static_cast<size_t>(gImage->height));
+  memset(bits, 0, rowBytes * static_cast<size_t>(gImage->height));
   bool contrast = (s->methodFlags & Method::contrast) != 0;
   if (!contrast) {
     int t = s->threshold * b.span / 100;
@@ -526,7 +526,7 @@ bool ThresholdImage(const ConversionSettings* s) {
     if (cut < 0) cut = 0;
     if (cut > 255) cut = 255;
     for (int y = 0; y < height && !gUserAbort; ++y) {
-      ThresholdRow(FilteredRow(&rows, y), gWorkBits + rowBytes * y, width, spp, cut, b);
+      ThresholdRow(FilteredRow(&rows, y), bits + rowBytes * y, width, spp, cut, b);
       if ((y & 63) == 0) PollUserAbort();
     }
     CloseRows(&rows);
@@ -557,7 +557,7 @@ bool ThresholdImage(const ConversionSettings* s) {
   for (int y = 0; y < height && !gUserAbort; ++y) {
     if (y + 1 < height) load(y + 1, next);
     else memcpy(next, cur, L);
-    uint8_t* bits = gWorkBits + rowBytes * y;
+    uint8_t* row = bits + rowBytes * y;
     for (int x = 0; x < width; ++x) {
       int xl = x > 0 ? x - 1 : x, xr = x + 1 < width ? x + 1 : x;
       bool black = false;
@@ -567,7 +567,7 @@ bool ThresholdImage(const ConversionSettings* s) {
                     at(cur, xr),  at(next, xl), at(next, x), at(next, xr)};
         black = ContrastBlack(at(cur, x), n, T);
       }
-      PutBit(bits, x, black != b.invert);
+      PutBit(row, x, black != b.invert);
     }
     uint8_t* t = prev;
     prev = cur;
@@ -709,7 +709,7 @@ void RunSeparation(int a) {
           SetBit(gWorkBits + static_cast<size_t>(y) * gImage->rowBytes, x);
     ok = true;
   } else if (!posterize) {
-    ok = ThresholdImage(s);
+    ok = ThresholdImage(s, gWorkBits);
   } else {
     if (a > 0 && !(s->optionFlags & Option::reduceDetail) && !MapFits(sep, false)) {
       // The art scale cannot be halved again: cells become 2 x 2 blocks.
@@ -741,7 +741,7 @@ Status PreviewSeparation(const ConversionSettings* s) {
   bool posterize = (s->optionFlags & Option::posterize) != 0;
   // The black-and-white preview lands in the working bitmap, which a gray or
   // color image has only as room for its conversions.
-  bool ok = posterize ? BuildPalette(sep, s) : gWorkBits && ThresholdImage(s);
+  bool ok = posterize ? BuildPalette(sep, s) : ThresholdImage(s, gWorkBits);
   if (!ok) {
     gHost.refreshImageWindow();
     return gUserAbort ? StopStatus() : Failed(kStrInsufficientMemory);
@@ -766,15 +766,14 @@ uint32_t FalseColor(int rawCode) {
   return ScreenOfCode(sep, sep->palette[rawCode & 255]);
 }
 
-bool SeparateTwoLevel() {
+Status SeparateTwoLevel(uint8_t* bits) {
   ConversionSettings two = *gConvSettings;
   two.optionFlags = static_cast<uint8_t>(two.optionFlags & ~(Option::posterize | Option::whiteLines));
   two.methodFlags = static_cast<uint8_t>(two.methodFlags & ~(Method::contrast | Method::reverseImage));
   two.threshold = 50;
   two.noiseReduction = 0;
-  bool ok = ThresholdImage(&two);
-  gDocument->Clear(Flag::separationValid);
-  return ok;
+  if (ThresholdImage(&two, bits)) return Done();
+  return gUserAbort ? StopStatus() : Failed(kStrInsufficientMemory);
 }
 
 // ---------------------------------------------------------------------------

@@ -98,17 +98,19 @@ void EndSeparationPreview();
 uint32_t FalseColor(int rawCode);
 
 // The black-and-white separation of the art writer's preview: threshold at
-// 50 % without noise reduction, into the working bitmap; the settings stay
-// as they are. False when memory is short.
-bool SeparateTwoLevel();
+// 50 % without noise reduction, into `bits` (a bitmap of the image's
+// geometry, AllocBitmap); the working bitmap and the settings stay as they
+// are. Failed with message 11 when memory is short, or the status of a stop.
+Status SeparateTwoLevel(uint8_t* bits);
 
 // The steps, for the tests and for the pieces above.
 // Builds the quantization palette of `s` for the open image.
 bool BuildPalette(Separation* sep, const ConversionSettings* s);
 // Computes the code grid (the palette must exist).
 bool BuildCodeGrid(Separation* sep, const ConversionSettings* s);
-// The black-and-white conversion into the working bitmap (image geometry).
-bool ThresholdImage(const ConversionSettings* s);
+// The black-and-white conversion into `bits` (the working bitmap, or one of
+// its geometry). False when memory is short or on a stop.
+bool ThresholdImage(const ConversionSettings* s, uint8_t* bits);
 // Draws the boundary map of the code grid into `bits` (mapWidth x
 // mapHeight pixels, rows `rowBytes` apart, blank on entry), with the frame,
 // the noise reduction of `s` and the holes in solid blocks.

@@ -419,7 +419,7 @@ void RemoveUsedLines(AreaPass& p) {
 
 }  // namespace
 
-int16_t SharedBoundaryPass() {
+Status SharedBoundaryPass() {
   const ConversionSettings* s = gConvSettings;
   AreaPass p{};
   p.color = colorMode != 0;
@@ -433,7 +433,7 @@ int16_t SharedBoundaryPass() {
   p.centre = p.color ? 0.0 : 0.5;
   if (lowMemoryMode || !maskBits || maskBits == gWorkBits || !AllocRemaining(p)) {
     StopWith(p.color ? kStrInsufficientMemory : kStrSeparateShapesNoMemory);
-    return 1;
+    return StopStatus();
   }
   const int rule = p.color ? AreaRuleFor(s, p.sep) : -1;
   const bool statistics = rule == kRuleCode;
@@ -522,5 +522,5 @@ int16_t SharedBoundaryPass() {
   tracingMode = 0;
   curStrokeWidth = strokeWidth;
   posterizeLayer = posterizeLayers = 0;
-  return p.color || gUserAbort ? 1 : 0;
+  return StopStatus();
 }

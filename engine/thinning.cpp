@@ -275,7 +275,7 @@ bool Centerlining() { return (gConvSettings->methodFlags & Method::centerline) !
 // One more thinning step after the ones run: passes 2N-1 (corner) and 2N (peel).
 bool ExtraStep() {
   int n = thinningStepsRun;
-  if (RunThinningPasses(2 * n - 1, 2 * n, n + 1, false) < 0) return false;
+  if (RunThinningPasses(2 * n - 1, 2 * n, n + 1, false).kind == kStatusFailed) return false;
   ++thinningStepsRun;
   return !gUserAbort;
 }
@@ -402,9 +402,9 @@ bool PinholeFill() {
   return true;
 }
 
-int32_t RunThinningPasses(int first, int last, int steps, bool progress) {
+Status RunThinningPasses(int first, int last, int steps, bool progress, int32_t* cleared) {
   RowPair rows;
-  if (!rows.Alloc()) return -1;
+  if (!rows.Alloc()) return Failed(kStrInsufficientMemory);
   int height = gImage->height;
   int top = 0, bottom = height;
   int evenFirst = 9999, evenLast = 0;
@@ -437,7 +437,8 @@ int32_t RunThinningPasses(int first, int last, int steps, bool progress) {
     }
     if (PollUserAbort()) break;
   }
-  return total;
+  if (cleared) *cleared = total;
+  return StopStatus();
 }
 
 bool StartJunctionList() {
@@ -635,7 +636,7 @@ bool ThinSkeleton() {
   ThinningWindowClose();
   int16_t steps = static_cast<int16_t>(colorMode ? 20 : ThinningSteps(gConvSettings));
   thinningStepsRun = steps;
-  if (!PinholeFill() || RunThinningPasses(0, 2 * steps - 2, steps, true) < 0) {
+  if (!PinholeFill() || RunThinningPasses(0, 2 * steps - 2, steps, true).kind == kStatusFailed) {
     StopWith(kStrInsufficientMemory);
     return false;
   }

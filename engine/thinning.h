@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/status.h"
+
 // Neighbour code of a black pixel: bit 0 south, 1 south-east, 2 east,
 // 3 north-east, 4 north, 5 north-west, 6 west, 7 south-west.
 // Peel table (even passes) and corner table (odd passes): 0 = delete.
@@ -22,9 +24,10 @@ uint8_t NeighbourCode(int x, int y);
 bool PinholeFill();
 // Runs the thinning passes p = first .. last over the rows that changed in
 // the step before (all rows at first), showing "Step i of n" when `progress`
-// is set. Stops early when a step changes nothing, or on an abort. Returns
-// the number of pixels cleared, -1 when memory is short.
-int32_t RunThinningPasses(int first, int last, int steps, bool progress);
+// is set. Stops early when a step changes nothing, or on an abort. The
+// number of pixels cleared goes to `cleared` when given. Failed with message
+// 11 when memory is short (nothing thinned), or the status of a stop.
+Status RunThinningPasses(int first, int last, int steps, bool progress, int32_t* cleared = nullptr);
 // Collects the junction points of the working bitmap into JunctionList.
 // False when the conversion must stop (memory, or too many junctions).
 bool CollectJunctions();

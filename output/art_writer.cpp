@@ -279,12 +279,18 @@ void WriteArtTrailer() {
     if (gUserAbort) return;
     gPostScriptEnd = FileSeek(OutFile(), 0, kSeekCur);
     // The black-and-white preview of a gray or color image is its two-level
-    // separation (threshold 50 %), made into the working bitmap and written
-    // as a one-bit image.
-    bool twoLevel = gEffectivePreview == kPreviewTiffBw && gImage->samplesPerPixel >= 2;
-    if (twoLevel) SeparateTwoLevel();
-    WriteTiffPreview(OutFile(), twoLevel);
-    WriteDosEpsHeader();
+    // separation (threshold 50 %), made into a bitmap of its own (the
+    // working bitmap is the document's) and written as a one-bit image.
+    uint8_t* block = nullptr;
+    uint8_t* twoLevel = nullptr;
+    if (gEffectivePreview == kPreviewTiffBw && gImage->samplesPerPixel >= 2) {
+      twoLevel = AllocBitmap(&block);
+      Status separated = twoLevel ? SeparateTwoLevel(twoLevel) : Failed(kStrInsufficientMemory);
+      if (!separated.ok() && !gUserAbort) StopWith(separated.message);
+    }
+    if (!gUserAbort) WriteTiffPreview(OutFile(), twoLevel);
+    if (block) FreeBitmap(&block, &twoLevel);
+    if (!gUserAbort) WriteDosEpsHeader();
   }
 }
 

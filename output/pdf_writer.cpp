@@ -177,7 +177,7 @@ void WritePdfHeader(PdfDocument* pdf) {
   BeginObject(pdf, kPdfContents);
   snprintf(text, sizeof text, "<< /Length %d 0 R /Filter /FlateDecode >>\nstream\n", kPdfLength);
   Text(text);
-  if (!OutDeflateBegin()) return;
+  if (!OutDeflateBegin().ok()) return;
   // The line state of the EPS setup: projecting caps, mitered joins, limit 2.
   Text("2 J 0 j 2 M\n");
 }

@@ -147,7 +147,7 @@ int16_t OutFile() { return gOutFile; }
 int16_t OutFillCount() { return gFill; }
 int32_t OutPosition() { return gOutFile == kNoFile ? 0 : FileTell(gOutFile) + gFill; }
 
-bool OutDeflateBegin() {
+Status OutDeflateBegin() {
   EndDeflate();
   memset(&gZip, 0, sizeof gZip);
   gZip.zalloc = ZlibAlloc;
@@ -157,10 +157,10 @@ bool OutDeflateBegin() {
   // text of a page of many small paths, for a few per cent of the size.
   if (deflateInit(&gZip, Z_DEFAULT_COMPRESSION) != Z_OK) {
     StopWith(kStrNotEnoughMemory);
-    return false;
+    return Failed(kStrNotEnoughMemory);
   }
   gDeflating = true;
-  return true;
+  return Done();
 }
 
 int32_t OutDeflateEnd() {

@@ -36,11 +36,11 @@ int32_t OutPosition();
 
 // Compressed sections (a PDF content stream): between OutDeflateBegin and
 // OutDeflateEnd every byte written through the stream is compressed into
-// the zlib format first. Begin returns false when the compressor's memory
-// cannot be had, having stopped the save with message 237; End finishes
-// the section and returns the number of compressed bytes it wrote.
-// OutClose ends an unfinished section.
-bool OutDeflateBegin();
+// the zlib format first. Begin fails with message 237 when the compressor's
+// memory cannot be had, having stopped the save with it; End finishes the
+// section and returns the number of compressed bytes it wrote. OutClose
+// ends an unfinished section.
+Status OutDeflateBegin();
 int32_t OutDeflateEnd();
 
 void OutCoord(int16_t value, int axis);

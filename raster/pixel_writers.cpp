@@ -51,6 +51,8 @@ void FinishPixelFile() {
 
 const uint8_t* WorkRow(int16_t y) { return gWorkBits + static_cast<size_t>(y) * gImage->rowBytes; }
 
+const uint8_t* gPreviewBits = nullptr;  // the preview's own one-bit image, while it is written
+
 }  // namespace
 
 void PutBig16(uint16_t value) {
@@ -132,7 +134,7 @@ void WriteTiff(bool preview, bool bilevel) {
     acc -= 65536;
     if (bilevel) {
       memset(row, 0, static_cast<size_t>(outRowBytes));
-      const uint8_t* bits = WorkRow(y);
+      const uint8_t* bits = gPreviewBits ? gPreviewBits + static_cast<size_t>(y) * gImage->rowBytes : WorkRow(y);
       for (int32_t x = 0; x < outWidth; ++x) {
         int32_t sx = static_cast<int32_t>(static_cast<int64_t>(x) * width / outWidth);
         if (GetBit(bits, sx)) SetBit(row, x);
@@ -269,9 +271,11 @@ void WriteRanvelle() {
 
 }  // namespace
 
-void WriteTiffPreview(int16_t file, bool bitmapOnly) {
+void WriteTiffPreview(int16_t file, const uint8_t* bitmap) {
   gPixelFile = file;
-  WriteTiff(true, bitmapOnly || !HaveSamples());
+  gPreviewBits = bitmap;
+  WriteTiff(true, bitmap || !HaveSamples());
+  gPreviewBits = nullptr;
   gPixelFile = kNoFile;
 }
 

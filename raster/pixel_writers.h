@@ -30,9 +30,10 @@ void PutBig32(uint32_t value);
 Status WritePixelImage(const char* path, int16_t kind);
 // The TIFF preview of saved art into `file`, the open art output file, from
 // its current position: at 72 pixels per inch at most and never enlarged.
-// With `bitmapOnly` the working bitmap is written as a one-bit image even
-// for a gray or color image. A failure stops the save (StopWith).
-void WriteTiffPreview(int16_t file, bool bitmapOnly);
+// With `bitmap` (rows of the image's geometry) that one-bit image is written
+// even for a gray or color image; without, the samples of a gray or color
+// image, or the working bitmap. A failure stops the save (StopWith).
+void WriteTiffPreview(int16_t file, const uint8_t* bitmap);
 
 // PackBits: compresses `count` bytes into `out` (room for 3 x count bytes)
 // and returns the compressed length.

@@ -314,7 +314,7 @@ TEST_F(MethodsTest, TinyImagesRunEveryMethodSet) {
     }
     // The frame rules of color mode on the same sizes.
     colorMode = 1;
-    EXPECT_GE(RunThinningPasses(0, 38, 20, false), 0);
+    EXPECT_TRUE(RunThinningPasses(0, 38, 20, false).ok());
     EXPECT_TRUE(CollectJunctions()) << wh[0] << "x" << wh[1];
     FreeJunctionList();
     colorMode = 0;

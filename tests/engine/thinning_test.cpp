@@ -117,7 +117,9 @@ TEST_F(ThinningTest, IsolatedPixelVanishesInTheFirstPeelPass) {
   MakeBitmapImage(32, 16);
   SetWorkPixel(7, 7);
   SetWorkPixel(20, 8);
-  EXPECT_EQ(RunThinningPasses(0, 0, 1, false), 2);
+  int32_t cleared = 0;
+  EXPECT_TRUE(RunThinningPasses(0, 0, 1, false, &cleared).ok());
+  EXPECT_EQ(cleared, 2);
   EXPECT_TRUE(Black().empty());
 }
 
@@ -172,7 +174,9 @@ TEST_F(ThinningTest, PassLoopEndsAfterAStepThatChangedNothing) {
     SetWorkPixel(29, i);
   }
   std::string before = Bitmap();
-  EXPECT_EQ(RunThinningPasses(0, 38, 20, true), 0);
+  int32_t cleared = -1;
+  EXPECT_TRUE(RunThinningPasses(0, 38, 20, true, &cleared).ok());
+  EXPECT_EQ(cleared, 0);
   EXPECT_EQ(Bitmap(), before);
   EXPECT_EQ(Progress().text, "Step 1 of 20");
   EXPECT_EQ(Progress().percent, 5);

@@ -263,7 +263,7 @@ TEST_F(PixelWriterTest, PreviewIsScaledToSeventyTwoDpiNeverEnlarged) {
     ASSERT_TRUE(OutOpen(path.c_str()).ok());
     OutWrite("ABC", 3);
     OutFlush();
-    WriteTiffPreview(OutFile(), false);
+    WriteTiffPreview(OutFile(), nullptr);
     int32_t start = gTiffStart, end = gTiffEnd;
     OutClose();
     std::string b = ReadFileBytes(path);

@@ -1,6 +1,7 @@
 // The document flow without a window: the Open dialog's model, the open of
 // an image file, the unattended convert and save, and what Close, Save Art,
 // Undo, Select All and Clear do to the document.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,46 @@ TEST_F(FlowTest, CloseSaveAndUndoCommands) {
   gDocument->Set(Flag::artUntitled);
   gShellHooks.saveArtAsDialog = [] { return Cancelled(); };
   EXPECT_EQ(SaveArtCommand().kind, kStatusCancelled);
+}
+
+// The black-and-white TIFF preview of a color image is its two-level
+// separation, made in a bitmap of its own: the save used to make it in the
+// working bitmap, so that saving changed the document's image.
+TEST_F(FlowTest, TheBlackAndWhitePreviewLeavesTheWorkingBitmapAlone) {
+  std::string ppm = "P3\n16 8\n255\n";
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) ppm += x < 6 ? "200 20 20\n" : x < 11 ? "30 30 30\n" : "240 240 200\n";
+  WriteFileBytes(PathIn("stripes.ppm"), ppm);
+  ASSERT_TRUE(OpenImageFile(PathIn("stripes.ppm").c_str(), nullptr).ok());
+  ASSERT_TRUE(ConvertDocument(false).ok());
+  ASSERT_TRUE(DocumentHasArt());
+  ASSERT_NE(gWorkBits, nullptr);
+  const size_t n = RowBytes() * static_cast<size_t>(gImage->height);
+  std::vector<uint8_t> before(gWorkBits, gWorkBits + n);
+  gPrefs->outputFormat = kFormatEps5;
+  gPrefs->previewKind = kPreviewTiffBw;
+  std::string art = PathIn("stripes.eps");
+  ASSERT_TRUE(SaveArtTo(art.c_str()).ok());
+  EXPECT_EQ(std::vector<uint8_t>(gWorkBits, gWorkBits + n), before);
+
+  // The preview is a one-bit image: black where the dark stripe is.
+  std::string bytes = ReadFileBytes(art);
+  ASSERT_GT(bytes.size(), 30u);
+  auto le32 = [&bytes](size_t at) {
+    return static_cast<size_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+                               static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint8_t>(bytes[at + 3]) << 24);
+  };
+  WriteFileBytes(PathIn("preview.tif"), bytes.substr(le32(20), le32(24)));
+  std::string pbm = PathIn("preview.pbm");
+  std::string command = "tifftopnm '" + PathIn("preview.tif") + "' 2>/dev/null | pnmtoplainpnm > '" + pbm + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string plain = ReadFileBytes(pbm);
+  ASSERT_EQ(plain.substr(0, 2), "P1");
+  std::string row;
+  size_t at = plain.find('\n', plain.find('\n') + 1) + 1;  // after the size line
+  for (; at < plain.size() && row.size() < 16; ++at)
+    if (plain[at] == '0' || plain[at] == '1') row += plain[at];
+  EXPECT_EQ(row, "1111111111100000") << "the red and the dark stripes are below 50 %";
 }
 
 }  // namespace
