@@ -9,6 +9,7 @@
 #include "core/records.h"
 #include "engine/conversion.h"
 #include "engine/junctions.h"
+#include "engine/plan.h"
 #include "engine/settings.h"
 #include "engine/thinning.h"
 #include "engine/thinning_model.h"
@@ -405,11 +406,15 @@ TEST_F(PauseTest, ThinMoreThenDoneRunsAStepEachAndRestoresTheImage) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(templateBits), skeleton.size()), skeleton);
   EXPECT_TRUE(FileExists(PathIn("memtemp").c_str()));
   EXPECT_GT(junctionCount, 2);
+  // The conversion resumes at the step after the pause, Thin More or not.
+  ASSERT_LT(gRun->next, gRun->plan.count);
+  EXPECT_EQ(gRun->plan.steps[gRun->next - 1], kStepPause);
 
   EXPECT_TRUE(ThinningWindowPress(kThinMore).ok());
   EXPECT_TRUE(gDocument->Test(Flag::interactiveThinning));
   EXPECT_EQ(ThinningWindow().steps, 4);
   EXPECT_EQ(thinningStepsRun, 4);
+  EXPECT_EQ(gRun->plan.steps[gRun->next - 1], kStepPause);
 
   EXPECT_TRUE(ThinningWindowPress(kThinningDone).ok());
   EXPECT_FALSE(gDocument->Test(Flag::interactiveThinning));
@@ -417,6 +422,8 @@ TEST_F(PauseTest, ThinMoreThenDoneRunsAStepEachAndRestoresTheImage) {
   EXPECT_EQ(thinningStepsRun, 4);  // not touched up: no extra step
   EXPECT_EQ(Bitmap(), original_);  // the image is back from the template
   EXPECT_FALSE(FileExists(PathIn("memtemp").c_str()));
+  EXPECT_GT(gPathCount, 0) << "the centerlines of the steps after the pause";
+  EXPECT_EQ(gRun->next, gRun->plan.count);
   // A press with no paused conversion is discarded.
   EXPECT_FALSE(ThinningWindowPress(kThinningDone).ok());
 }
