@@ -239,6 +239,25 @@ void DeletePath(PathRecord* record) {
   if (count == 0) FreeRecords();
 }
 
+void DeleteFlaggedPaths(uint8_t flag) {
+  int32_t count = LiveCount();
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    PathRecord* r = &gPaths[i];
+    if (r->pathFlags & flag) {
+      if (gCurrentPath == r) gCurrentPath = nullptr;
+      FreePoints(r);
+      continue;
+    }
+    if (gCurrentPath == r) gCurrentPath = &gPaths[kept];
+    if (kept != i) gPaths[kept] = *r;
+    ++kept;
+  }
+  if (gPathCount) gPathCount = kept;
+  else gHiddenPathCount = kept;
+  if (kept == 0) FreeRecords();
+}
+
 void DeleteAllPaths() {
   int32_t count = LiveCount();
   for (int32_t i = 0; i < count && gPaths; ++i) FreePoints(&gPaths[i]);

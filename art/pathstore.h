@@ -118,6 +118,9 @@ void AddPathLine(double x, double y);
 void AddPathCurve(double c1x, double c1y, double c2x, double c2y, double x, double y);
 void SetLastPoint(int16_t x, int16_t y);
 void DeletePath(PathRecord* record);
+// Deletes every path with `flag` set in its pathFlags, in one pass that
+// keeps the order of the others.
+void DeleteFlaggedPaths(uint8_t flag);
 void DeleteAllPaths();
 int16_t PathLength(const PathRecord* record, int16_t limit);
 // Makes room when memory runs short: drops an eighth of the store, the

@@ -112,8 +112,7 @@ void SelectAllPaths(bool select) {
 
 void DeleteSelectedPaths() {
   RecordUndo(kUndoDelete);
-  for (int32_t i = gPathCount - 1; i >= 0; --i)
-    if (gPaths[i].pathFlags & PathFlag::selected) DeletePath(&gPaths[i]);
+  DeleteFlaggedPaths(PathFlag::selected);
   gDocument->selectedPathCount = 0;
   gDocument->Set(Flag::artModified);
   if (gPathCount == 0) PickDefaultTool();

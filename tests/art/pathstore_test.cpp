@@ -370,6 +370,21 @@ TEST_F(PathStoreTest, ColorCount) {
   EXPECT_EQ(CountArtColors(), 0) << "no working memory";
 }
 
+TEST_F(PathStoreTest, DeletingFlaggedPathsKeepsTheOthersInOrder) {
+  for (int length = 1; length <= 10; ++length) Path({{0, 0}, {static_cast<double>(length), 0}});
+  for (int32_t i = 0; i < gPathCount; i += 2) gPaths[i].pathFlags |= PathFlag::selected;  // lengths 1, 3, 5, 7, 9
+  int blocks = MemLiveCount();
+  DeleteFlaggedPaths(PathFlag::selected);
+  ASSERT_EQ(gPathCount, 5);
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(PathLength(&gPaths[i], 100), 2 * (i + 1));
+  EXPECT_EQ(MemLiveCount(), blocks - 5) << "their points are freed";
+  EXPECT_EQ(gCurrentPath, &gPaths[4]) << "the path being built follows its record";
+  for (int32_t i = 0; i < gPathCount; ++i) gPaths[i].pathFlags |= PathFlag::selected;
+  DeleteFlaggedPaths(PathFlag::selected);
+  EXPECT_EQ(gPathCount, 0);
+  EXPECT_EQ(gPaths, nullptr);
+}
+
 TEST_F(PathStoreTest, HiddenCountRules) {
   Squares(3, 10);
   gHiddenPathCount = gPathCount;  // the art is put aside
