@@ -1,6 +1,6 @@
-// The DXF writer: the art as ASCII DXF, one polyline per path in inches, on
-// layer "1" (black) or "0" (everything else), curves flattened into straight
-// pieces. Every line ends with CR LF.
+// The DXF writer: the art as ASCII DXF, one polyline per path in inches (as
+// its header says), on layer "1" (black) or "0" (everything else), curves
+// flattened into straight pieces. Every line ends with CR LF.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +55,19 @@ void WriteDxfReal(int groupCode, double value) {
 void WriteDxfHeader() {
   Dxf("0\r\nSECTION");
   Dxf("2\r\nHEADER");
+  // The numbers are inches: said in the way readers of every age take it
+  // ($MEASUREMENT 0 imperial, $INSUNITS 1 inches). Design note: the extents
+  // are the image's rectangle, which holds all of the art.
+  Dxf("9\r\n$INSUNITS");
+  Dxf("70\r\n1");
+  Dxf("9\r\n$MEASUREMENT");
+  Dxf("70\r\n0");
+  Dxf("9\r\n$EXTMIN");
+  WriteDxfReal(10, 0);
+  WriteDxfReal(20, 0);
+  Dxf("9\r\n$EXTMAX");
+  WriteDxfReal(10, gImage->width / ResolutionX());
+  WriteDxfReal(20, gImage->height / ResolutionY());
   Dxf("9\r\n$LIMMIN");
   WriteDxfReal(10, 0);
   WriteDxfReal(20, 0);

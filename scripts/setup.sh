@@ -14,6 +14,9 @@ packages=(
   libxml2-utils librsvg2-bin qpdf
   xvfb xdotool x11-utils
 )
+# The DXF importer of a drawing program, run by the tests on our DXF; its
+# recommended packages (a whole desktop) are not needed.
+lean=(inkscape python3-lxml python3-numpy python3-cssselect python3-tinycss2)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,4 +29,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+missing=()
+for p in "${lean[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

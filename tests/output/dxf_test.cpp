@@ -57,7 +57,9 @@ TEST_F(DxfTest, RealsHaveAtMostThreeDecimalsAndNoLeadingZero) {
 TEST_F(DxfTest, EmptyArtWritesTheFixedSectionsOnly) {
   Image(2400, 3000, 300);
   EXPECT_EQ(Save(),
-            "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$LIMMIN\r\n10\r\n0\r\n20\r\n0\r\n9\r\n$LIMMAX\r\n10\r\n8\r\n"
+            "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$INSUNITS\r\n70\r\n1\r\n9\r\n$MEASUREMENT\r\n70\r\n0\r\n"
+            "9\r\n$EXTMIN\r\n10\r\n0\r\n20\r\n0\r\n9\r\n$EXTMAX\r\n10\r\n8\r\n20\r\n10\r\n"
+            "9\r\n$LIMMIN\r\n10\r\n0\r\n20\r\n0\r\n9\r\n$LIMMAX\r\n10\r\n8\r\n"
             "20\r\n10\r\n0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nTABLES\r\n0\r\nTABLE\r\n2\r\nLAYER\r\n70\r\n2\r\n"
             "0\r\nLAYER\r\n2\r\n0\r\n0\r\nLAYER\r\n2\r\n1\r\n0\r\nENDTAB\r\n0\r\nENDSEC\r\n0\r\nSECTION\r\n"
             "2\r\nBLOCKS\r\n0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
@@ -155,6 +157,42 @@ TEST_F(DxfTest, EzdxfAuditFindsNoErrors) {
   int status = RunCommand("/usr/bin/python3 '" + PathIn("audit.py") + "' '" + PathIn("art.dxf") + "'", &out);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("0 2 [5, 12] ['0', '1'"), std::string::npos) << out;
+}
+
+TEST_F(DxfTest, ImportersTakeTheArtInInches) {
+  // A black square of 50 pixels at 100 pixels per inch: half an inch wide.
+  Image(200, 100, 100);
+  ArtRect(10, 10, 60, 60, {kPaintBlack, 0x000000FF, kPaintNone, 0, 10, 0});
+  Save();
+  // ezdxf reads the units and the extents from the header.
+  WriteFileBytes(PathIn("units.py"),
+                 "import sys, ezdxf\n"
+                 "from ezdxf import bbox, units\n"
+                 "doc = ezdxf.readfile(sys.argv[1])\n"
+                 "h = doc.header\n"
+                 "box = bbox.extents(doc.modelspace().query('POLYLINE'))\n"
+                 "mm = units.conversion_factor(doc.units, units.MM)\n"
+                 "print(h['$INSUNITS'], h['$MEASUREMENT'], tuple(h['$EXTMIN'])[:2], tuple(h['$EXTMAX'])[:2],\n"
+                 "      '%.2f mm' % (box.size.x * mm))\n");
+  std::string out;
+  EXPECT_EQ(RunCommand("/usr/bin/python3 '" + PathIn("units.py") + "' '" + PathIn("art.dxf") + "'", &out), 0) << out;
+  EXPECT_EQ(out, "1 0 (0.0, 0.0) (2.0, 1.0) 12.70 mm\n");
+  // The DXF importer of a drawing program, reading the scale from the file:
+  // the square comes in 48 of its 96-per-inch units wide.
+  WriteFileBytes(PathIn("width.py"),
+                 "import re, sys\n"
+                 "svg = sys.stdin.read()\n"
+                 "layer = svg[svg.index('inkscape:label=\"1\"'):]\n"
+                 "xs = [float(x) for x in re.findall(r'[ML] ([-0-9.]+),', layer[:layer.index('/>')])]\n"
+                 "print('%.1f' % (max(xs) - min(xs)))\n");
+  const char* importer = "/usr/share/inkscape/extensions/dxf_input.py";
+  ASSERT_TRUE(FileExists(importer)) << "scripts/setup.sh installs it";
+  EXPECT_EQ(RunCommand(std::string("/usr/bin/python3 ") + importer + " --scalemethod=file '" + PathIn("art.dxf") +
+                           "' | /usr/bin/python3 '" + PathIn("width.py") + "'",
+                       &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "48.0\n");
 }
 
 }  // namespace
