@@ -149,7 +149,8 @@ bool ParseGamma(const char* text, char separator, double* gamma) {
   bool digits = false;
   for (const char* p = text; *p && n < 62; ++p) {
     char c = *p == separator ? '.' : *p;
-    if ((c >= '0' && c <= '9') || c == '.') {
+    // Blanks stay: "1 5" is 1, not 15.
+    if ((c >= '0' && c <= '9') || c == '.' || c == ' ') {
       clean[n++] = c;
       digits = digits || (c >= '0' && c <= '9');
     }
@@ -158,6 +159,30 @@ bool ParseGamma(const char* text, char separator, double* gamma) {
   if (!digits) return false;
   *gamma = atof(clean);
   return true;
+}
+
+bool ParseLevelsBox(int box, const char* text, char separator, double* value) {
+  if (box == kBoxGamma) return ParseGamma(text, separator, value);
+  // A point is a whole number, blanks around it allowed.
+  while (*text == ' ' || *text == '\t') ++text;
+  const char* p = text;
+  if (*p == '-' || *p == '+') ++p;
+  if (*p < '0' || *p > '9') return false;
+  double n = 0;
+  while (*p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0');
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p) return false;
+  *value = *text == '-' ? -n : n;
+  return true;
+}
+
+Status LeaveLevelsBox(LevelsValues* v, int box, const char* text, char separator) {
+  double typed;
+  if (!ParseLevelsBox(box, text, separator, &typed)) {
+    // No number: the box gets its value back, with the message of its range.
+    return Failed(box == kBoxGamma ? kStrGammaRange : box == kBoxBlack ? kStrBlackPointRange : kStrWhitePointRange);
+  }
+  return CheckLevelsBox(v, box, typed);
 }
 
 Status CheckLevelsBox(LevelsValues* v, int box, double typed) {
@@ -201,15 +226,7 @@ const uint8_t* DisplayRow(int y, const uint8_t* samples, int kind, uint8_t* out)
     uint8_t* o = out + static_cast<size_t>(x) * outSpp;
     uint32_t rgb;
     if (preview == kSepPreviewFalseColor) {
-      int code = p[0];
-      if (spp == 3) {
-        code = CubeCode(p[0], p[1], p[2]);
-      } else if (spp == 4) {
-        uint8_t cube[3];
-        CmykToCubeRgb(p, cube);
-        code = CubeCode(cube[0], cube[1], cube[2]);
-      }
-      rgb = FalseColor(code);
+      rgb = FalseColorOfPixel(p, spp);
     } else if (spp == 1) {
       o[0] = Inside(x, y) ? levelsTable[p[0]] : p[0];
       continue;

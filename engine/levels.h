@@ -66,6 +66,13 @@ bool ParseGamma(const char* text, char separator, double* gamma);
 // black + 2 while black is below 129, else the black point moves down to
 // white - 2.
 Status CheckLevelsBox(LevelsValues* v, int box, double typed);
+// The value typed in a box: the gamma by ParseGamma, a point as a whole
+// number with blanks around it. False when the text is no such number.
+bool ParseLevelsBox(int box, const char* text, char separator, double* value);
+// Leaving a box: its text checked by CheckLevelsBox; a text that is no
+// number leaves the values as they were and is Failed with the box's range
+// message, for the box to show its value again.
+Status LeaveLevelsBox(LevelsValues* v, int box, const char* text, char separator);
 
 // --- Writing into the samples, and undoing it ------------------------------
 // Writes `table` into the samples: every gray or RGB sample; a CMYK pixel

@@ -119,6 +119,7 @@ class ColorSetupWindow : public PlacedDialog {
     colorLayout->addLayout(ends);
     reduce_ = Check(color, colorLayout, "reduceDetail", kStrReduceDetail);
     averaging_ = Check(color, colorLayout, "colorAveraging", kStrColorAveraging);
+    adaptive_ = Check(color, colorLayout, "adaptivePalette", kStrAdaptivePalette);
     right->addWidget(color);
 
     // Black and white conversion: Threshold or Contrast with their
@@ -183,6 +184,7 @@ class ColorSetupWindow : public PlacedDialog {
     BindBit(addNew_, &s->optionFlags, Option::addNewColors, false);
     BindBit(reduce_, &s->optionFlags, Option::reduceDetail, false);
     BindBit(averaging_, &s->colorFlags, ColorOption::averagingOff, true);
+    BindBit(adaptive_, &s->colorFlags, ColorOption::adaptivePalette, false);
     BindBit(contrast_, &s->methodFlags, Method::contrast, false);
     BindBit(boost_, &s->methodFlags, Method::boost, false);
     connect(threshold_, &QRadioButton::clicked, this, [this] {
@@ -294,6 +296,7 @@ class ColorSetupWindow : public PlacedDialog {
     addNew_->setChecked(s->optionFlags & Option::addNewColors);
     reduce_->setChecked(s->optionFlags & Option::reduceDetail);
     averaging_->setChecked(!(s->colorFlags & ColorOption::averagingOff));
+    adaptive_->setChecked(s->colorFlags & ColorOption::adaptivePalette);
     bool contrast = s->methodFlags & Method::contrast;
     threshold_->setChecked(!contrast);
     contrast_->setChecked(contrast);
@@ -311,6 +314,7 @@ class ColorSetupWindow : public PlacedDialog {
                        static_cast<QWidget*>(fewer_), static_cast<QWidget*>(more_), static_cast<QWidget*>(reduce_)})
       w->setEnabled(e.complexity);
     averaging_->setEnabled(e.averaging);
+    adaptive_->setEnabled(e.adaptive);
     boxes_[kFieldMaxColors]->setEnabled(e.maxColors);
     addNew_->setEnabled(e.addNewColors);
     tagged_->setEnabled(e.customOptions);
@@ -323,7 +327,7 @@ class ColorSetupWindow : public PlacedDialog {
   QComboBox *mode_, *noise_;
   QLineEdit* boxes_[kColorFieldCount] = {};
   SetupSlider* sliders_[kColorFieldCount] = {};
-  QCheckBox *tagged_, *tints_, *addNew_, *reduce_, *averaging_, *boost_;
+  QCheckBox *tagged_, *tints_, *addNew_, *reduce_, *averaging_, *adaptive_, *boost_;
   QRadioButton *threshold_, *contrast_;
   QLabel *fewer_, *more_;
   QPushButton* preview_;
@@ -474,10 +478,7 @@ class LevelsWindow : public PlacedDialog {
  private:
   // The value a box holds; false when there is no number in it.
   bool Read(int box, const QString& text, double* value) const {
-    if (box == kBoxGamma) return ParseGamma(text.toUtf8().constData(), DecimalSeparator(), value);
-    bool ok = false;
-    *value = text.trimmed().toInt(&ok);
-    return ok;
+    return ParseLevelsBox(box, text.toUtf8().constData(), DecimalSeparator(), value);
   }
   // Typing takes a value in range at once (the points kept apart).
   void Typed(int box, const QString& text) {
@@ -491,9 +492,7 @@ class LevelsWindow : public PlacedDialog {
   // Leaving a box (and Preview, OK): a value out of range becomes the
   // nearest limit with its message, and the box keeps the focus.
   bool CheckBox(int box) {
-    double v = 0;
-    Read(box, boxes_[box]->text(), &v);
-    Status checked = CheckLevelsBox(&d_.values, box, v);
+    Status checked = LeaveLevelsBox(&d_.values, box, boxes_[box]->text().toUtf8().constData(), DecimalSeparator());
     ShowValues(-1);
     if (checked.ok()) return true;
     ShowStatus(checked);

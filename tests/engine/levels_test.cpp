@@ -63,22 +63,30 @@ TEST_F(LevelsTest, TableFollowsTheBlackPointGammaAndWhitePoint) {
 }
 
 TEST_F(LevelsTest, BoxesTakeTheNearestValueInRangeWithTheirMessage) {
+  // Texts as left in the boxes, with a comma for the decimal separator.
   struct Case {
     int box;
-    double typed;
+    const char* typed;
     int message;
     LevelsValues after;
   } cases[] = {
-      {kBoxBlack, 300, kStrBlackPointRange, {253, 1.0, 255}},
-      {kBoxBlack, -4, kStrBlackPointRange, {0, 1.0, 255}},
-      {kBoxWhite, 1, kStrWhitePointRange, {0, 1.0, 2}},
-      {kBoxGamma, 12, kStrGammaRange, {0, 9.99, 255}},
-      {kBoxGamma, 0.01, kStrGammaRange, {0, 0.10, 255}},
-      {kBoxGamma, 1.5, 0, {0, 1.5, 255}},
+      {kBoxBlack, "300", kStrBlackPointRange, {253, 1.0, 255}},
+      {kBoxBlack, "-4", kStrBlackPointRange, {0, 1.0, 255}},
+      {kBoxBlack, " 12 ", 0, {12, 1.0, 255}},
+      {kBoxWhite, "1", kStrWhitePointRange, {0, 1.0, 2}},
+      {kBoxGamma, "12", kStrGammaRange, {0, 9.99, 255}},
+      {kBoxGamma, "0,01", kStrGammaRange, {0, 0.10, 255}},
+      {kBoxGamma, "1,5", 0, {0, 1.5, 255}},
+      {kBoxGamma, "1 5", 0, {0, 1.0, 255}},  // the blank ends the number: not 15
+      // No number: the values stay, and the box says what it takes.
+      {kBoxBlack, "dark", kStrBlackPointRange, {0, 1.0, 255}},
+      {kBoxBlack, "12b", kStrBlackPointRange, {0, 1.0, 255}},
+      {kBoxWhite, "", kStrWhitePointRange, {0, 1.0, 255}},
+      {kBoxGamma, "x", kStrGammaRange, {0, 1.0, 255}},
   };
   for (const Case& c : cases) {
     LevelsValues v = kLevelsIdentity;
-    Status checked = CheckLevelsBox(&v, c.box, c.typed);
+    Status checked = LeaveLevelsBox(&v, c.box, c.typed, ',');
     EXPECT_EQ(checked, c.message ? Failed(static_cast<int16_t>(c.message)) : Done()) << c.typed;
     EXPECT_EQ(v.black, c.after.black) << c.typed;
     EXPECT_DOUBLE_EQ(v.gamma, c.after.gamma) << c.typed;
