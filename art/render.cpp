@@ -80,6 +80,10 @@ void SetClipFor(DrawContext* dc, const DrawRect& r, int32_t top) {
 
 }  // namespace
 
+
+namespace {
+
+// The plain inverse, truncated.
 uint32_t ProcessRgb(const uint8_t cmyk[4]) {
   int w = 255 - cmyk[3];
   int r = (255 - cmyk[0]) * w / 255;
@@ -88,7 +92,17 @@ uint32_t ProcessRgb(const uint8_t cmyk[4]) {
   return static_cast<uint32_t>(r << 16 | g << 8 | b);
 }
 
+}  // namespace
+
 uint32_t DisplayColor(const uint8_t cmyk[4]) {
+  if (!PrintColorsOn()) {
+    // The plain inverse, rounded: the color the plain rule of RgbToCmyk came from.
+    int w = 255 - cmyk[3];
+    int r = ((255 - cmyk[0]) * w + 127) / 255;
+    int g = ((255 - cmyk[1]) * w + 127) / 255;
+    int b = ((255 - cmyk[2]) * w + 127) / 255;
+    return static_cast<uint32_t>(r << 16 | g << 8 | b);
+  }
   uint32_t plain = ProcessRgb(cmyk);
   int r = static_cast<int>(plain >> 16), g = static_cast<int>(plain >> 8 & 0xFF), b = static_cast<int>(plain & 0xFF);
   if (g <= r) {

@@ -44,12 +44,11 @@ enum ViewMode : int16_t { kViewPreview = 0, kViewArtwork = 1, kViewPreviewSelect
 inline constexpr uint32_t kOutlineLineColor = 0x20FF60;   // straight segments
 inline constexpr uint32_t kOutlineCurveColor = 0xFF0000;  // curve segments
 
-// The sRGB color (0x00RRGGBB) of a C, M, Y, K color: each of R, G and B is
-// the white left by its ink and by black, (255 - C) x (255 - K) / 255 for R.
-// The SVG writer paints with it.
-uint32_t ProcessRgb(const uint8_t cmyk[4]);
-// The screen color (0x00RRGGBB) of a C, M, Y, K color: ProcessRgb with the
-// program's own lift of green and blue where red leads.
+// The screen color (0x00RRGGBB) of a C, M, Y, K color, the color every
+// output that paints RGB (the screen, SVG, PDF, the preview) shows for it.
+// By default the plain inverse, (255 - C) x (255 - K) / 255 for R, rounded;
+// with print-oriented colors (PrintColorsOn) that inverse truncated and then
+// green and blue lifted where red leads, undoing that rule's magenta boost.
 uint32_t DisplayColor(const uint8_t cmyk[4]);
 
 // The path's screen rectangle for visibility tests (image-area coordinates,

@@ -86,6 +86,7 @@ struct Options {
   bool replace = false;
   bool quiet = false;
   bool downsample = false;
+  bool printColors = false;
   int jobs = 1;
   double resolution = 0;  // 0: each file's own
   int maxMegapixels = 0;  // 0: the default budget of gray and color images
@@ -374,9 +375,12 @@ int TakeLineType(Options&, const std::string&, const char* value) {
 }
 
 int TakeColors(Options&, const std::string&, const char* value) {
-  int i = ChoiceIndex(value, {"limited", "unlimited", "custom", "bw"});
-  if (i < 0) return BadUsage("unknown color mode '%s' (bw, limited, unlimited, custom)", value);
-  SetPosterizationMode(gConvSettings, kPosterLimited + i);
+  int i = ChoiceIndex(value, {"limited", "unlimited", "custom", "bw", "adaptive"});
+  if (i < 0) return BadUsage("unknown color mode '%s' (bw, limited, unlimited, custom, adaptive)", value);
+  // adaptive: Unlimited Colors with the adaptive palette.
+  SetPosterizationMode(gConvSettings, i == 4 ? kPosterUnlimited : kPosterLimited + i);
+  if (i == 4) gConvSettings->colorFlags |= ColorOption::adaptivePalette;
+  else gConvSettings->colorFlags &= static_cast<uint8_t>(~ColorOption::adaptivePalette);
   return 0;
 }
 
@@ -507,9 +511,11 @@ const CliOption kCliOptions[] = {
               &Options::downsample),
 
     Special("", "--colors", "MODE", S::color,
-            "bw (black and white only) | limited | unlimited | custom:\n"
-            "the last three posterize into areas of like color that\n"
-            "share their boundaries (Outline only)",
+            "bw (black and white only) | limited | unlimited | custom |\n"
+            "adaptive: all but bw posterize into areas of like color\n"
+            "that share their boundaries (Outline only); adaptive is\n"
+            "unlimited with the picture's own colors (clustered) and\n"
+            "the smallest areas joined to their nearest neighbour",
             Pass::settings, TakeColors),
     Number("--complexity", "N", S::color, "how many sub-areas of color to tell apart, {range}",
            offsetof(CS, complexity), 1),
@@ -539,6 +545,11 @@ const CliOption kCliOptions[] = {
            offsetof(CS, contrast), 1, nullptr, &CS::methodFlags, Method::contrast),
     Number("--boost", "P", S::color, "bw, with --contrast: boost the contrast by P percent, {range}",
            offsetof(CS, boost), 1, nullptr, &CS::methodFlags, Method::boost),
+    RunSwitch("", "--print-colors", S::color,
+              "process colors for a printing press: magenta boosted,\n"
+              "written as CMYK (default: the picture's colors in every\n"
+              "format, as the screen shows them)",
+              &Options::printColors),
     Special("", "--levels", "B,G,W", S::color,
             "remap the tones first: black point 0 to 253, gamma\n"
             "0.10 to 9.99, white point 2 to 255 (at least B + 2)",
@@ -1053,6 +1064,7 @@ int Run(int argc, char** argv) {
   if (gPrefs->outputFormat == kFormatMetafile && !gMetafileWriter.create)
     return BadUsage("enhanced metafile output is not available in this build");
   gDocument->Put(Flag::downsample2to1, o.downsample);
+  if (o.printColors) gPrefs->flags1 |= PrefFlag::printColors;
   gDocument->givenResolution = o.resolution;
   gPrefs->maxMegapixels = static_cast<uint16_t>(o.maxMegapixels);
   gShellHooks.imageOpened = ApplyCommandLineLevels;

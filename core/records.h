@@ -276,6 +276,14 @@ inline constexpr uint8_t savePositions = 0x02;      // flags1
 inline constexpr uint8_t paintStyleOpen = 0x04;     // flags1
 inline constexpr uint8_t eliminateHidden = 0x10;    // flags1
 inline constexpr uint8_t paletteTaggedOnly = 0x20;  // flags1, the Paint Style palette shows tagged colors only
+// Design note: process colors follow one of two rules, chosen here because the
+// screen, the converter and the writers must all read a color the same way.
+// Clear (the default): an RGB color becomes the CMYK whose plain inverse,
+// R = (1 - C)(1 - K) and likewise G and B, gives it back, and every output
+// paints that inverse, so the art shows the picture's colors wherever it is
+// opened. Set: the print-oriented rule that boosts magenta for presses, shown
+// on screen through its own inverse, and written as CMYK for the printer.
+inline constexpr uint8_t printColors = 0x40;  // flags1, "Print-oriented colors"
 }  // namespace PrefFlag
 
 // ---------------------------------------------------------------------------
@@ -284,6 +292,8 @@ extern DocumentRecord* gDocument;
 extern ImageInfo* gImage;
 extern PrefsRecord* gPrefs;
 extern PrefsRecord* gPrefsEdit;
+// True when process colors follow the print-oriented rule (PrefFlag::printColors).
+inline bool PrintColorsOn() { return gPrefs && (gPrefs->flags1 & PrefFlag::printColors) != 0; }
 
 // The one-bit working bitmap: 1 = black, bit 0x80 leftmost, rows rowBytes
 // apart, one blank guard row above the first row and one below the last.

@@ -480,7 +480,15 @@ void FormatColorCounts(char* text, int size) {
 // ---------------------------------------------------------------------------
 // RGB to process color.
 
-void RgbToCmyk(int r, int g, int b, uint8_t cmyk[4]) {
+namespace {
+
+int Byte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// The print-oriented rule: magenta boosted where green is low against red, the
+// inverse of the adjustment DisplayColor shows such colors with. Every step is
+// kept inside a byte: a strong red with little green would otherwise ask for
+// more magenta than there is and wrap round to a light one.
+void PrintCmyk(int r, int g, int b, uint8_t cmyk[4]) {
   int c = 255 - r, m = 255 - g, y = 255 - b;
   const int m0 = m, y0 = y;
   if (m >= c) {
@@ -488,19 +496,19 @@ void RgbToCmyk(int r, int g, int b, uint8_t cmyk[4]) {
       y = 2 * y - c;
     } else if (y >= m) {
       int a = m - (255 - m) / 8, d = 2 * m - (c < y ? c : y);
-      m = a > d ? a : d;
-      if (m < 0) m = 0;
+      m = Byte(a > d ? a : d);
     } else {
       y = 2 * y - m;
     }
   }
+  y = Byte(y);
   if (y < 1) {
     // A strong red or magenta keeps its yellow at 0 and gives up a little cyan
     // and magenta instead.
     int d = (160 - y0) / 4;
     if (d >= 1 && c >= 251 && m0 >= 251) {
-      c -= d;
-      m -= d;
+      c = Byte(c - d);
+      m = Byte(m - d);
     }
     y = 0;
   }
@@ -511,10 +519,32 @@ void RgbToCmyk(int r, int g, int b, uint8_t cmyk[4]) {
     cmyk[3] = 255;
     return;
   }
-  cmyk[0] = static_cast<uint8_t>(255 - (255 - c) * 255 / (255 - k));
-  cmyk[1] = static_cast<uint8_t>(255 - (255 - m) * 255 / (255 - k));
-  cmyk[2] = static_cast<uint8_t>(255 - (255 - y) * 255 / (255 - k));
+  cmyk[0] = static_cast<uint8_t>(Byte(255 - (255 - c) * 255 / (255 - k)));
+  cmyk[1] = static_cast<uint8_t>(Byte(255 - (255 - m) * 255 / (255 - k)));
+  cmyk[2] = static_cast<uint8_t>(Byte(255 - (255 - y) * 255 / (255 - k)));
   cmyk[3] = static_cast<uint8_t>(k);
+}
+
+// The plain rule: all the gray goes into black, and each of C, M, Y is
+// rounded so that DisplayColor's rounded inverse gives R, G, B back exactly.
+void PlainCmyk(int r, int g, int b, uint8_t cmyk[4]) {
+  int most = r > g ? r : g;
+  if (b > most) most = b;
+  if (most == 0) {
+    cmyk[0] = cmyk[1] = cmyk[2] = 0;
+    cmyk[3] = 255;
+    return;
+  }
+  const int v[3] = {r, g, b};
+  for (int k = 0; k < 3; ++k) cmyk[k] = static_cast<uint8_t>(255 - (v[k] * 255 + most / 2) / most);
+  cmyk[3] = static_cast<uint8_t>(255 - most);
+}
+
+}  // namespace
+
+void RgbToCmyk(int r, int g, int b, uint8_t cmyk[4]) {
+  if (PrintColorsOn()) PrintCmyk(Byte(r), Byte(g), Byte(b), cmyk);
+  else PlainCmyk(Byte(r), Byte(g), Byte(b), cmyk);
 }
 
 uint32_t RgbToProcess(int r, int g, int b) {

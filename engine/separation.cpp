@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "art/render.h"
+#include "engine/adaptive_colors.h"
 #include "engine/conversion.h"
 #include "raster/sample_store.h"
 #include "platform/string_ids.h"
@@ -366,6 +369,35 @@ bool BuildColorPalette(Separation* sep, const ConversionSettings* s) {
   return true;
 }
 
+// The adaptive palette: every pixel of the image counted in its color bin,
+// then the colors chosen by clustering.
+bool BuildAdaptivePalette(Separation* sep) {
+  // Design note: the adaptive palette reads the pixels unfiltered (for its
+  // codes too); its noise reduction is the joining of small areas, which
+  // keeps edges where they are instead of blurring them.
+  SampleRows rows;
+  if (!OpenRows(&rows, 0)) return false;
+  const int spp = sep->samples;
+  ColorBins bins;
+  StartColorBins(&bins, !sep->color);
+  for (int y = 0; y < storeRows && !gUserAbort; ++y) {
+    const uint8_t* row = FilteredRow(&rows, y);
+    for (int x = 0; x < storePixels; ++x) CountColor(&bins, row + static_cast<size_t>(x) * spp, spp);
+    if ((y & 63) == 0) PollUserAbort();
+  }
+  CloseRows(&rows);
+  if (gUserAbort) return false;
+  memset(sep->centers, 255, sizeof sep->centers);
+  sep->adaptiveCount = ChooseAdaptivePalette(bins, sep->subAreas, sep->centers, sep->binCode);
+  // The background: the color that most pixels take.
+  std::vector<int64_t> taken(static_cast<size_t>(sep->adaptiveCount), 0);
+  for (int b = 0; b < kColorBins; ++b) taken[sep->binCode[b]] += bins.count[static_cast<size_t>(b)];
+  int most = static_cast<int>(std::max_element(taken.begin(), taken.end()) - taken.begin());
+  const uint8_t* c = sep->centers[most];
+  sep->background = sep->color ? RgbToProcess(c[0], c[1], c[2]) : static_cast<uint32_t>(255 - c[0]) << 24;
+  return true;
+}
+
 // --- The code grid -------------------------------------------------------------------
 
 // 2 x 2 reduction of the pixels a (lower left), b (lower right), c (upper
@@ -387,6 +419,7 @@ void ReducePixels(const uint8_t* a, const uint8_t* b, const uint8_t* c, const ui
 }
 
 inline uint8_t PixelCode(const Separation* sep, const uint8_t* p) {
+  if (sep->adaptive) return sep->binCode[ColorBinOf(p, sep->samples)];
   int raw = sep->color ? PixelCubeCode(p, sep->samples) : p[0];
   return sep->palette[raw];
 }
@@ -414,10 +447,16 @@ void StartSeparation(Separation* sep, const ConversionSettings* s) {
   }
   memset(sep->sums, 0, sizeof sep->sums);
   sep->background = 0;
+  sep->adaptive = (s->optionFlags & Option::posterize) && (s->colorFlags & ColorOption::adaptivePalette) &&
+                  PosterizationModeOf(s, !sep->color) == kPosterUnlimited;
+  sep->adaptiveCount = 0;
 }
 
 // The screen color of a code for the false-color preview.
 uint32_t ScreenOfCode(const Separation* sep, int code) {
+  if (sep->adaptive)
+    return static_cast<uint32_t>(sep->centers[code][0]) << 16 | static_cast<uint32_t>(sep->centers[code][1]) << 8 |
+           sep->centers[code][2];
   if (!sep->color) return static_cast<uint32_t>(code) * 0x010101u;
   if (code > 215) code = 215;
   return static_cast<uint32_t>(cubePalette[code][0]) << 16 | static_cast<uint32_t>(cubePalette[code][1]) << 8 |
@@ -429,6 +468,14 @@ uint32_t ScreenOfCode(const Separation* sep, int code) {
 // ---------------------------------------------------------------------------
 
 void CmykToCubeRgb(const uint8_t cmyk[4], uint8_t rgb[3]) {
+  if (!PrintColorsOn()) {
+    // The screen color, which the plain rule of the code colors gives back.
+    uint32_t screen = DisplayColor(cmyk);
+    rgb[0] = static_cast<uint8_t>(screen >> 16);
+    rgb[1] = static_cast<uint8_t>(screen >> 8);
+    rgb[2] = static_cast<uint8_t>(screen);
+    return;
+  }
   auto ink = [](int a, int k) { return 255 - (a + k > 255 ? 255 : a + k); };
   int r = ink(cmyk[0], cmyk[3]), g = ink(cmyk[1], cmyk[3]), b = ink(cmyk[2], cmyk[3]);
   if (g <= r) {
@@ -453,7 +500,7 @@ Separation* CurrentSeparation() { return &gSeparation; }
 bool BuildPalette(Separation* sep, const ConversionSettings* s) {
   StartSeparation(sep, s);
   if (!SampleStoreMade()) return false;
-  bool ok = sep->color ? BuildColorPalette(sep, s) : BuildGrayPalette(sep);
+  bool ok = sep->adaptive ? BuildAdaptivePalette(sep) : sep->color ? BuildColorPalette(sep, s) : BuildGrayPalette(sep);
   // With a conversion area the outside of the area reads white and keeps
   // its own code, so that it never joins a sub-area.
   if (ok && AreaSelected()) {
@@ -473,7 +520,7 @@ bool BuildCodeGrid(Separation* sep, const ConversionSettings* s) {
   if (sep->codesHandle == kNoMem) return false;
   sep->codes = static_cast<uint8_t*>(MemLock(sep->codesHandle));
   SampleRows rows;
-  if (!OpenRows(&rows, s->noiseReduction)) {
+  if (!OpenRows(&rows, sep->adaptive ? 0 : s->noiseReduction)) {
     FreeCodes(sep);
     return false;
   }
@@ -506,6 +553,22 @@ bool BuildCodeGrid(Separation* sep, const ConversionSettings* s) {
   }
   MemFreePtr(upper);
   CloseRows(&rows);
+  if (sep->adaptive && !gUserAbort) {
+    // The outside of a conversion area keeps a code of its own (white).
+    const int keep = AreaSelected() ? 255 : -1;
+    if (keep >= 0) {
+      const int step = sep->reduce ? 2 : 1;
+      for (int k = 0; k < sep->cellsY; ++k)
+        for (int i = 0; i < sep->cellsX; ++i)
+          if (!ConversionAreaContains(static_cast<int16_t>(i * step), static_cast<int16_t>(k * step)))
+            sep->codes[static_cast<size_t>(k) * sep->cellsX + i] = 255;
+    }
+    // Design note: areas below a size join their nearest neighbour, the size
+    // growing with the noise reduction: none keeps every area, Medium joins
+    // areas under 16 image pixels, Maximum under 64.
+    const int pixels = s->noiseReduction == 2 ? 64 : s->noiseReduction == 1 ? 16 : 0;
+    MergeSmallAreas(sep->codes, sep->cellsX, sep->cellsY, sep->centers, sep->reduce ? pixels / 4 : pixels, keep);
+  }
   return !gUserAbort;
 }
 
@@ -766,6 +829,20 @@ uint32_t FalseColor(int rawCode) {
   return ScreenOfCode(sep, sep->palette[rawCode & 255]);
 }
 
+uint32_t FalseColorOfPixel(const uint8_t* p, int samples) {
+  const Separation* sep = &gSeparation;
+  if (sep->adaptive) return ScreenOfCode(sep, sep->binCode[ColorBinOf(p, samples)]);
+  int code = p[0];
+  if (samples == 3) {
+    code = CubeCode(p[0], p[1], p[2]);
+  } else if (samples == 4) {
+    uint8_t cube[3];
+    CmykToCubeRgb(p, cube);
+    code = CubeCode(cube[0], cube[1], cube[2]);
+  }
+  return FalseColor(code);
+}
+
 Status SeparateTwoLevel(uint8_t* bits) {
   ConversionSettings two = *gConvSettings;
   two.optionFlags = static_cast<uint8_t>(two.optionFlags & ~(Option::posterize | Option::whiteLines));
@@ -855,12 +932,13 @@ void AreaTallySpan(AreaTally* t, const Separation* sep, int y, int x0, int x1) {
   for (int x = first; x <= x1; x += 2) {
     int i = (x - 1) / 2;
     if (i < 0 || i >= sep->cellsX) continue;
-    if (t->rule == kRuleCode) ++t->codeCounts[sep->codes[static_cast<size_t>(k) * sep->cellsX + i]];
+    if (t->rule == kRuleCode) {
+      ++t->codeCounts[sep->codes[static_cast<size_t>(k) * sep->cellsX + i]];
+      // The area's weight among the codes: the image pixels of its cells.
+      t->pixels += sep->reduce ? 4 : 1;
+    }
   }
-  if (t->rule == kRuleCode) {
-    // The code rule counts cells; the sums still give a mean for the record.
-    return;
-  }
+  if (t->rule == kRuleCode) return;
   if (!sep->reduce) {
     if (k >= storeRows) return;
     const uint8_t* row = ImageRow(t, k);

@@ -56,6 +56,12 @@ struct Separation {
   int32_t counts[256];  // the sampled raw codes (cube cells of a color image)
   int32_t sums[216][4]; // their unquantized channel sums (color)
   uint32_t background;  // process color of the background code
+  // The adaptive palette (ColorOption::adaptivePalette with Unlimited
+  // Colors): codes are indices of the image's own colors.
+  bool adaptive;
+  int adaptiveCount;            // the colors chosen
+  uint8_t centers[256][3];      // their RGB (a code of 255 is the outside of a conversion area)
+  uint8_t binCode[32768];       // the code of every color bin (ColorBinOf)
   // The code grid.
   bool reduce;          // a cell is a 2 x 2 block of pixels
   int cellsX, cellsY;
@@ -96,6 +102,8 @@ void EndSeparationPreview();
 // is shown: gray, the middle of its band; color, the cube centre of its
 // sub-area's cell.
 uint32_t FalseColor(int rawCode);
+// The same for one pixel of the store (1, 3 or 4 samples), for every palette.
+uint32_t FalseColorOfPixel(const uint8_t* p, int samples);
 
 // The black-and-white separation of the art writer's preview: threshold at
 // 50 % without noise reduction, into `bits` (a bitmap of the image's

@@ -75,6 +75,11 @@ inline constexpr uint8_t taggedOnly = 0x80;
 namespace ColorOption {
 inline constexpr uint8_t generateTints = 0x01;
 inline constexpr uint8_t averagingOff = 0x02;
+// Unlimited Colors with the adaptive palette: the image's own colors chosen by
+// clustering instead of the fixed cube, and the smallest areas joined to
+// their nearest neighbour (engine/adaptive_colors.h). Presets written before
+// the option existed hold 0 in this bit.
+inline constexpr uint8_t adaptivePalette = 0x04;
 }  // namespace ColorOption
 
 // fitFlags. Files and presets written before the option existed hold 0 in

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "art/pathstore.h"
 #include "core/records.h"
@@ -49,10 +50,48 @@ void PutLittle32(uint8_t* p, int32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
+// The prolog for art whose colors are read by the plain rule (the default):
+// the process paints k, K, x and X paint the RGB that the screen shows,
+// (1 - c)(1 - k) for red and likewise green and blue, instead of handing the
+// CMYK to the interpreter's own color conversion, which would show other
+// colors. Made once from the print prolog, of which it differs only there.
+const std::string& ScreenProlog() {
+  static const std::string text = [] {
+    std::string t(reinterpret_cast<const char*>(kProlog), sizeof kProlog);
+    const std::string from = "/setcmykcolor load _paint", to = "/_rgbk cvx _paint";
+    for (size_t at = 0; (at = t.find(from, at)) != std::string::npos; at += to.size()) t.replace(at, from.size(), to);
+    const std::string anchor = "/_paint { ] cvx } def\r";
+    size_t at = t.find(anchor);
+    if (at != std::string::npos)
+      t.insert(at + anchor.size(),
+               "% c m y k -> the RGB the screen shows for it.\r"
+               "/_rgbk { 1 exch sub 4 1 roll 3 { 1 exch sub 3 index mul 3 1 roll } repeat 4 -1 roll pop\r"
+               "  setrgbcolor } def\r");
+    return t;
+  }();
+  return text;
+}
+
+// True when a path paints with a process or custom color: black-and-white
+// art keeps the print prolog byte for byte.
+bool ArtHasColors() {
+  for (int32_t i = 0; i < gPathCount; ++i) {
+    const PathRecord& p = gPaths[i];
+    if (p.fillKind >= kPaintProcess || p.strokeKind >= kPaintProcess) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-const uint8_t* PrologBytes() { return kProlog; }
-int32_t PrologSize() { return static_cast<int32_t>(sizeof kProlog); }
+const uint8_t* PrologBytes() {
+  if (PrintColorsOn() || !ArtHasColors()) return kProlog;
+  return reinterpret_cast<const uint8_t*>(ScreenProlog().data());
+}
+int32_t PrologSize() {
+  if (PrintColorsOn() || !ArtHasColors()) return static_cast<int32_t>(sizeof kProlog);
+  return static_cast<int32_t>(ScreenProlog().size());
+}
 void SetPrologUnavailable(bool unavailable) { gPrologUnavailable = unavailable; }
 
 void FormatCreationDate(const struct tm& when, char* text, int size) {

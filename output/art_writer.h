@@ -48,7 +48,9 @@ extern int16_t gEffectivePreview;
 extern int32_t gPostScriptStart;
 extern int32_t gPostScriptEnd;
 
-// The embedded prolog.
+// The embedded prolog: the print prolog, or, for art with process or custom
+// colors read by the plain rule (not PrintColorsOn), the same prolog with
+// those paints set as the RGB the screen shows.
 const uint8_t* PrologBytes();
 int32_t PrologSize();
 // Test hook: pretend the prolog cannot be loaded.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "art/pathstore.h"
+#include "art/render.h"
 #include "engine/custom_colors.h"
 #include "output/art_writer.h"
 #include "output/stream.h"
@@ -79,6 +80,8 @@ void AppendFraction(char* text, size_t size, uint8_t component) {
 }
 
 // The operators that set one paint (role 0 fill, 1 stroke), without line end;
+// a process color goes in as the screen shows it (DeviceRGB), or as CMYK with
+// print-oriented colors;
 // empty for a kind that paints nothing.
 void FormatPaint(int role, int kind, int customIndex, int tint, const uint8_t color[4],
                  char* text, size_t size) {
@@ -105,8 +108,29 @@ void FormatPaint(int role, int kind, int customIndex, int tint, const uint8_t co
     default:
       return;
   }
-  for (int k = 0; k < 4; ++k) AppendFraction(text, size, color[k]);
-  strncat(text, fill ? "k" : "K", size - strlen(text) - 1);
+  if (PrintColorsOn()) {
+    for (int k = 0; k < 4; ++k) AppendFraction(text, size, color[k]);
+    strncat(text, fill ? "k" : "K", size - strlen(text) - 1);
+    return;
+  }
+  // The screen's color, in DeviceRGB: a viewer's own CMYK conversion would
+  // show something else. Four decimals keep every byte of it.
+  uint32_t rgb = DisplayColor(color);
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    int v = static_cast<int>(rgb >> shift & 0xFF);
+    char number[16];
+    int n = (v * 10000 + 127) / 255;
+    if (n == 0 || n == 10000) {
+      snprintf(number, sizeof number, "%d ", n / 10000);
+    } else {
+      snprintf(number, sizeof number, "0.%04d", n);
+      size_t len = strlen(number);
+      while (number[len - 1] == '0') number[--len] = 0;
+      strncat(number, " ", sizeof number - strlen(number) - 1);
+    }
+    strncat(text, number, size - strlen(text) - 1);
+  }
+  strncat(text, fill ? "rg" : "RG", size - strlen(text) - 1);
 }
 
 // Writes the paint when it differs from the one in force.

@@ -14,7 +14,7 @@
 struct PathRecord;
 
 // SVG: one <path> per path, coordinates in points with y growing downwards
-// from the top of the page, paint as sRGB (ProcessRgb), custom colors named
+// from the top of the page, paint as sRGB (DisplayColor), custom colors named
 // in data-fill-color / data-stroke-color (with data-fill-tint /
 // data-stroke-tint in percent when not at full strength).
 void WriteSvgHeader();
@@ -22,7 +22,8 @@ void WriteSvgPath(const PathRecord* path);
 void WriteSvgTrailer();
 
 // PDF: one page the size of the bounding box with one Flate-compressed
-// content stream. Process paints are DeviceCMYK, black and white paints
+// content stream. Process paints are DeviceRGB as the screen shows them
+// (DeviceCMYK with print-oriented colors), black and white paints
 // DeviceGray, custom colors Separation color spaces with their CMYK
 // alternate. The document's objects, in their numbers:
 enum PdfObject : int16_t {

@@ -68,7 +68,7 @@ void Paint(const char* role, int kind, int customIndex, int tint, const uint8_t 
       break;
   }
   char text[64];
-  snprintf(text, sizeof text, " %s=\"#%06x\"", role, ProcessRgb(cmyk));
+  snprintf(text, sizeof text, " %s=\"#%06x\"", role, DisplayColor(cmyk));
   Text(text);
   if (!custom) return;
   snprintf(text, sizeof text, " data-%s-color=\"", role);

@@ -74,6 +74,7 @@ ColorSetupEnabling ColorSetupEnable(const ConversionSettings* s, const ColorSetu
   // The color-only groups never apply to a gray image.
   e.averaging = !ctx.grayImage && (mode == kPosterLimited || mode == kPosterUnlimited);
   e.maxColors = !ctx.grayImage && mode == kPosterLimited;
+  e.adaptive = mode == kPosterUnlimited;
   e.addNewColors = e.maxColors;
   e.customOptions = !ctx.grayImage && mode == kPosterCustom;
   e.preview = ctx.multiBit && !ctx.artShown;

@@ -52,6 +52,7 @@ struct ColorSetupEnabling {
   bool boostBox;           // Boost percent box
   bool complexity;         // Complexity box and slider, "Reduce detail"
   bool averaging;          // "Color averaging"
+  bool adaptive;           // "Adaptive palette"
   bool maxColors;          // "Maximum # of colors:" box
   bool addNewColors;       // "Add new colors to custom color list"
   bool customOptions;      // "Tagged colors only", "Generate tints"

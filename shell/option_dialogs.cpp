@@ -18,6 +18,7 @@ const PrefCheckBox kGeneralPrefsBoxes[kGeneralPrefsBoxCount] = {
     {kStrRestoreSelectedSettings, 0, PrefFlag::restoreSettings},
     {kStrSavePositions, 1, PrefFlag::savePositions},
     {kStrEliminateHiddenPaths, 1, PrefFlag::eliminateHidden},
+    {kStrPrintColors, 1, PrefFlag::printColors},
 };
 
 namespace {

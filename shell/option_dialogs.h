@@ -24,7 +24,7 @@ struct PrefCheckBox {
   uint8_t flagsByte;  // 0: flags0, 1: flags1
   uint8_t mask;
 };
-inline constexpr int kGeneralPrefsBoxCount = 4;
+inline constexpr int kGeneralPrefsBoxCount = 5;
 extern const PrefCheckBox kGeneralPrefsBoxes[kGeneralPrefsBoxCount];
 bool PrefBoxChecked(const PrefCheckBox& box);  // in gPrefsEdit
 // Sets the flag in gPrefsEdit. Turning "Save Dialog Box and Window

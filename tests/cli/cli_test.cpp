@@ -861,7 +861,10 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
                     " && convert -size 48x48 gradient:black-white -depth 16 -density 300 ramp16.tif")
                        .c_str()),
             0);
-  for (const char* mode : {"limited", "unlimited", "custom"}) {
+  for (const char* mode : {"limited", "unlimited", "custom", "adaptive"}) {
+    // Limited Colors fills with the colors of the codes' cube cells; the
+    // others with the mean of the area's pixels, which a flat area keeps.
+    const int tolerance = std::string(mode) == "limited" ? 64 : 3;
     for (int k = 0; k < 5; ++k) {
       const bool made = k < 3;
       const std::string input = made ? inputs[static_cast<size_t>(k)].first : k == 3 ? "halves-cmyk.tif" : "ramp16.tif";
@@ -906,7 +909,7 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
               inside = inside && f->color(u, v, colors) == want;
             }
           if (inside)
-            for (int c = 0; c < 3; ++c) off += std::abs(g[c] - want[c]) > 64;  // process colors are not exact RGB
+            for (int c = 0; c < 3; ++c) off += std::abs(g[c] - want[c]) > tolerance;
         }
       EXPECT_EQ(uncovered, 0);
       EXPECT_EQ(off, 0);
@@ -928,6 +931,28 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
             int matches = 0;
             for (size_t b = 0; b < paths.size(); ++b)
               if (b != a) matches += static_cast<int>(std::count(paths[b].begin(), paths[b].end(), back));
+            if (matches == 0 && s.size() == 2) {
+              // The end of a conversion drops anchors in the middle of a
+              // horizontal or vertical line, so a straight boundary that one
+              // side draws in one piece the other sides may draw in several
+              // on the same line: together they cover it once.
+              auto [x0, y0] = xy(s.front());
+              auto [x1, y1] = xy(s.back());
+              bool across = y0 == y1;
+              double lo = across ? std::min(x0, x1) : std::min(y0, y1), hi = across ? std::max(x0, x1) : std::max(y0, y1);
+              double covered = 0;
+              for (size_t b = 0; b < paths.size(); ++b)
+                for (const Segment& t : paths[b]) {
+                  if (b == a || t.size() != 2) continue;
+                  auto [u0, v0] = xy(t.front());
+                  auto [u1, v1] = xy(t.back());
+                  bool same = across ? v0 == y0 && v1 == y0 && (u0 > u1) == (x0 < x1)
+                                     : u0 == x0 && u1 == x0 && (v0 > v1) == (y0 < y1);
+                  if (same) covered += std::max(0.0, std::min(hi, across ? std::max(u0, u1) : std::max(v0, v1)) -
+                                                         std::max(lo, across ? std::min(u0, u1) : std::min(v0, v1)));
+                }
+              if ((x0 == x1 || y0 == y1) && std::abs(covered - (hi - lo)) < 1e-9) matches = 1;
+            }
             EXPECT_EQ(matches, 1) << "path " << a << ": " << s.front() << " to " << s.back();
           }
       }
@@ -1115,6 +1140,76 @@ TEST_F(CliTest, ColorOptionsReachTheSeparation) {
   EXPECT_EQ(eps.find("(Aqua)"), std::string::npos) << "the built-in colors stay out";
   // Tints give the areas more colors to choose from, never fewer.
   EXPECT_GE(fills({"--colors", "custom", "--tints"}).size(), fills({"--colors", "custom"}).size());
+}
+
+TEST_F(CliTest, ColorArtShowsThePicturesColorsInEveryFormat) {
+  // Flat patches of 24 x 24 pixels: a tiger's orange, a car's yellow, green,
+  // blue, gray and a dark red.
+  const uint8_t patches[6][3] = {{204, 114, 38}, {255, 204, 0}, {40, 160, 60},
+                                 {40, 90, 200},  {128, 128, 128}, {150, 30, 40}};
+  Picture p{72, 48, std::vector<uint8_t>(72 * 48 * 3)};
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 72; ++x) memcpy(&p.rgb[(static_cast<size_t>(y) * 72 + x) * 3], patches[y / 24 * 3 + x / 24], 3);
+  WriteFileBytes(PathIn("patches.ppm"), PpmBytes(p));  // no resolution: 72 pixels per inch, one per point
+  // Each output rendered by its usual reader at one pixel per image pixel:
+  // Ghostscript with its own color management, pdftoppm, librsvg.
+  struct Output {
+    const char *file, *render;
+  } const outputs[] = {
+      {"art.eps", "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -g72x48 -sOutputFile=got.ppm art.eps"},
+      {"art.pdf", "pdftoppm -r 72 -singlefile art.pdf got"},
+      {"art.svg", "rsvg-convert --dpi-x 72 --dpi-y 72 art.svg -o got.png && convert got.png got.ppm"},
+  };
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(o.file);
+    CliRun r = Cli({"-q", "--colors", "unlimited", "patches.ppm", "-o", o.file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    FileDelete(PathIn("got.ppm").c_str());
+    ASSERT_EQ(system(("cd " + Quote(Dir()) + " && " + o.render + " >/dev/null 2>&1").c_str()), 0) << o.render;
+    Picture got = ReadPpm(ReadFileBytes(PathIn("got.ppm")));
+    ASSERT_GE(got.width, 72);  // the page is as wide as the image's padded rows
+    ASSERT_EQ(got.height, 48);
+    // The middle 8 x 8 pixels of every patch keep its color.
+    for (int k = 0; k < 6; ++k)
+      for (int y = k / 3 * 24 + 8; y < k / 3 * 24 + 16; ++y)
+        for (int x = k % 3 * 24 + 8; x < k % 3 * 24 + 16; ++x)
+          for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(got.At(x, y)[c], patches[k][c], 3) << "patch " << k << " at " << x << "," << y;
+  }
+  // The print-oriented rule stays to be asked for: the yellow then carries
+  // the press's extra magenta, as CMYK for the printer.
+  CliRun r = Cli({"-q", "--colors", "unlimited", "patches.ppm", "-o", "art.eps"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFileBytes(PathIn("art.eps")).find("\r0 0.2 1 0 k\r"), std::string::npos);
+  r = Cli({"-q", "--colors", "unlimited", "--print-colors", "patches.ppm", "-o", "print.eps"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFileBytes(PathIn("print.eps")).find("\r0 0.4 1 0 k\r"), std::string::npos);
+}
+
+TEST_F(CliTest, LimitedColorsKeepTheColorsWithTheMostPixels) {
+  // A blue ground (92 % of the pixels) with two small red and two small
+  // green squares: with two colors kept, blue is one of them.
+  Picture p{100, 100, std::vector<uint8_t>(100 * 100 * 3)};
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      uint8_t* q = &p.rgb[(static_cast<size_t>(y) * 100 + x) * 3];
+      bool red = (x >= 10 && x < 30 && y >= 10 && y < 30) || (x >= 60 && x < 80 && y >= 10 && y < 30);
+      bool green = (x >= 10 && x < 30 && y >= 60 && y < 80) || (x >= 60 && x < 80 && y >= 60 && y < 80);
+      q[0] = red ? 255 : 0;
+      q[1] = green ? 255 : 0;
+      q[2] = red || green ? 0 : 255;
+    }
+  WriteFileBytes(PathIn("squares.ppm"), PpmBytes(p));
+  CliRun r = Cli({"-q", "--colors", "limited", "--max-colors", "2", "squares.ppm", "-o", "squares.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string svg = ReadFileBytes(PathIn("squares.svg"));
+  std::vector<std::string> fills;
+  for (size_t at = 0; (at = svg.find("fill=\"#", at)) != std::string::npos; ++at) {
+    std::string c = svg.substr(at + 7, 6);
+    if (std::find(fills.begin(), fills.end(), c) == fills.end()) fills.push_back(c);
+  }
+  EXPECT_EQ(fills.size(), 2u);
+  EXPECT_NE(std::find(fills.begin(), fills.end(), "0000ff"), fills.end()) << svg;
 }
 
 TEST_F(CliTest, ArtPastTheOldLimitsConvertsWholeIntoEveryFormat) {

@@ -5,6 +5,7 @@
 #include "engine/custom_colors.h"
 
 #include <cstring>
+#include <vector>
 
 #include "art/pathstore.h"
 #include "art/render.h"
@@ -288,21 +289,70 @@ TEST_F(CustomColorTest, DefaultListComesFromItsFileOrTheBuiltInOnes) {
   EXPECT_TRUE(MessageIds().empty());
 }
 
-TEST_F(CustomColorTest, DisplayColorAdjustsGreenAndBlue) {
+// The process color of an RGB color as a vector, for messages.
+std::vector<int> Cmyk(int r, int g, int b) {
+  uint8_t c[4];
+  RgbToCmyk(r, g, b, c);
+  return {c[0], c[1], c[2], c[3]};
+}
+
+TEST_F(CustomColorTest, PlainColorsComeBackOnTheScreenExactly) {
+  // The default rule: every RGB color (a grid through the cube, both ends
+  // included) becomes a process color whose screen color is itself.
+  for (int r = 0; r < 256; r += 3)
+    for (int g = 0; g < 256; g += 3)
+      for (int b = 0; b < 256; b += 3) {
+        uint8_t c[4];
+        RgbToCmyk(r, g, b, c);
+        ASSERT_EQ(DisplayColor(c), static_cast<uint32_t>(r << 16 | g << 8 | b)) << r << "," << g << "," << b;
+      }
+  // All the gray goes into black: a tiger's orange and a car's yellow.
+  EXPECT_EQ(Cmyk(204, 114, 38), (std::vector<int>{0, 112, 207, 51}));
+  EXPECT_EQ(Cmyk(255, 204, 0), (std::vector<int>{0, 51, 255, 0}));
+  EXPECT_EQ(Cmyk(0, 0, 0), (std::vector<int>{0, 0, 0, 255}));
+  EXPECT_EQ(Cmyk(255, 255, 255), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(CustomColorTest, PrintColorsStayInsideAByte) {
+  gPrefs->flags1 |= PrefFlag::printColors;
   struct Case {
+    int r, g, b;
+    std::vector<int> cmyk;
+  } const cases[] = {
+      {255, 60, 0, {0, 255, 255, 0}},   // 2m - min(c, y) = 390: full magenta, not 53 %
+      {255, 100, 0, {0, 255, 255, 0}},  // 310
+      {255, 0, 0, {0, 255, 255, 0}},    // 510
+      {200, 30, 30, {0, 255, 217, 55}},
+      {128, 128, 128, {0, 0, 0, 127}},  // gray: magenta 127 - 16 or 254 - 127
+      {0, 255, 255, {255, 0, 0, 0}},
+      {255, 0, 255, {0, 255, 0, 0}},    // strong magenta: yellow 0, nothing taken off
+      {0, 0, 0, {0, 0, 0, 255}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cmyk(c.r, c.g, c.b), c.cmyk) << c.r << "," << c.g << "," << c.b;
+  // Along full red, less green never means less magenta.
+  int last = 255;
+  for (int g = 0; g < 256; ++g) {
+    int m = Cmyk(255, g, 0)[1];
+    ASSERT_LE(m, last) << "green " << g;
+    last = m;
+  }
+  // Its screen color lifts green and blue where red leads.
+  struct Screen {
     uint8_t cmyk[4];
     uint32_t rgb;
-  } const cases[] = {
+  } const screens[] = {
       {{0, 0, 0, 255}, 0x000000}, {{0, 0, 0, 0}, 0xFFFFFF},   {{255, 0, 0, 0}, 0x00FFFF},
       {{0, 255, 255, 0}, 0xFF7F00},  // g = max(0, (255 + 0) / 2)
       {{0, 128, 13, 0}, 0xFF7FB8},   // b = (242 + 127) / 2
       {{255, 255, 0, 0}, 0x00007F},  // b above r: (255 + 0) / 2
   };
-  for (const Case& c : cases) EXPECT_EQ(DisplayColor(c.cmyk), c.rgb) << std::hex << c.rgb;
+  for (const Screen& c : screens) EXPECT_EQ(DisplayColor(c.cmyk), c.rgb) << std::hex << c.rgb;
 }
 
 TEST_F(CustomColorTest, BestColorPicksTheNearestTintByVote) {
-  // Pink (screen 255, 127, 184) and Red (217, 108, 0), as the built-in list has them.
+  // Pink (screen 255, 127, 184) and Red (217, 108, 0), as the built-in list
+  // has them and the print-oriented screen shows them.
+  gPrefs->flags1 |= PrefFlag::printColors;
   int pink = Add("Pink", 0, 128, 13, 0);
   int red = Add("Red", 38, 255, 255, 0);
   // A light pink in RGB is nearer to Red at 10% (252, 241, 230) than to any

@@ -178,7 +178,7 @@ TEST_F(VectorArtTest, PdfStructureAndContent) {
   EXPECT_EQ(Inflate(packed),
             "2 J 0 j 2 M\n"
             "4 60 m\n28 60 l\n28 36 l\n4 36 l\n4 60 l\nf\n"  // black is the page's own fill
-            "1 0 0 0 K\n2.5 w\n40 54 m\n60 54 l\n60 33.5 l\nS\n"
+            "0 1 1 RG\n2.5 w\n40 54 m\n60 54 l\n60 33.5 l\nS\n"
             "/CS0 cs 0.5 scn\n1 G\n0 w\n70 14 m\n70 24 90 24 90 14 c\n70 14 l\nb\n");
 }
 
