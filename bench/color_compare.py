@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Traces color pictures shipped by Debian with tessary-cli (--colors
-unlimited and limited) and with vtracer (npm @neplex/vectorizer, its
+unlimited, limited and adaptive) and with vtracer (npm @neplex/vectorizer, its
 `vectorize` with the default configuration), side by side: wall time, peak
 memory, path and segment counts, the mean color difference against the input
 and the uncovered pixels.
@@ -8,13 +8,12 @@ and the uncovered pixels.
 Each picture is flattened over white by ImageMagick into an 8-bit RGB TIFF
 (for tessary-cli) and PNG (for vtracer) of the same pixels. Both arts are
 rendered by Ghostscript without anti-aliasing, at the input's size, over a
-page painted magenta first: our EPS directly (its CMYK colors through
-Ghostscript's default color management), vtracer's SVG after rsvg-convert has
-made it a PDF. Uncovered pixels are the magenta ones that show through; the
-mean color difference is the mean over pixels and channels of
-|rendered - input| (0 to 255). "mean diff svg" renders our SVG art the same
-way as vtracer's (RGB fills), which separates the fit of the areas from the
-RGB to CMYK conversion of the EPS.
+page painted magenta first: our EPS directly (the prolog of colored art sets
+each process color as the RGB it came from), vtracer's SVG after
+rsvg-convert has made it a PDF. Uncovered pixels are the magenta ones that
+show through; the mean color difference is the mean over pixels and channels
+of |rendered - input| (0 to 255). "mean diff svg" renders our SVG art the
+same way as vtracer's (RGB fills).
 
     bench/color_compare.py [--cli PATH] [--vectorizer DIR] [--keep DIR]
 
@@ -42,6 +41,8 @@ PICTURES = [
     ("sysstat-cpugraph", "/usr/share/doc/sysstat/images/cpugraph.jpg", "chart, JPEG", 0),
     ("wine-photo", "/usr/share/backgrounds/Wine_by_Jakkub_Mede.jpg", "photograph, JPEG", 400),
     ("fossa-photo", "/usr/share/backgrounds/Fossa_by_Jasper_Roks.jpg", "photograph, JPEG", 480),
+    ("bird-photo", "/usr/share/inkscape/pixmaps/ticotico.jpg", "photograph, JPEG", 0),
+    ("anniversary-logo", "/usr/share/qt6/doc/global/template/style/theqtcompany.png", "flat logo", 0),
 ]
 
 VTRACE_JS = r"""
@@ -152,7 +153,7 @@ def main():
         run(["convert", base + ".tif", base + "-in.ppm"])
         w, h, _ = read_ppm(base + "-in.ppm")
         rows = []
-        for mode in ("unlimited", "limited"):
+        for mode in ("unlimited", "limited", "adaptive"):
             eps = base + "-" + mode + ".eps"
             best = None
             for _ in range(3):

@@ -95,7 +95,22 @@ TEST_F(SeparationTest, ColorCodesAndProcessColors) {
   EXPECT_EQ(CubeCode(0, 255, 0), 30);
   EXPECT_EQ(CubeCode(0, 0, 255), 180);
   EXPECT_EQ(CubeCode(255, 255, 255), 215);
-  // CMYK to the cube's RGB: R = 255 - min(255, C + K), then the hue rules.
+  // CMYK to the cube's RGB: by default the screen color, which the plain
+  // rule of the code colors gives back.
+  struct Plain {
+    uint8_t in[4];
+    uint8_t rgb[3];
+  } const plains[] = {{{0, 0, 0, 0}, {255, 255, 255}},
+                      {{255, 255, 0, 0}, {0, 0, 255}},
+                      {{0, 200, 100, 0}, {255, 55, 155}},
+                      {{0, 0, 0, 128}, {127, 127, 127}}};
+  for (const Plain& c : plains) {
+    uint8_t rgb[3];
+    CmykToCubeRgb(c.in, rgb);
+    EXPECT_EQ(std::vector<int>(rgb, rgb + 3), std::vector<int>(c.rgb, c.rgb + 3)) << int(c.in[1]);
+  }
+  // With print-oriented colors: R = 255 - min(255, C + K), then the hue rules.
+  gPrefs->flags1 |= PrefFlag::printColors;
   struct Cmyk {
     uint8_t in[4];
     uint8_t rgb[3];
