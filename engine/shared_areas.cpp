@@ -431,6 +431,10 @@ Status SharedBoundaryPass() {
   // Map points are the image's cracks; skeleton lines run through pixel
   // centres.
   p.centre = p.color ? 0.0 : 0.5;
+  // Tracing the areas needs the mask beside the working bitmap. Without it
+  // (low memory) Separate Shapes is left out and the centerlines are still
+  // made; a color conversion has nothing else to give and stops.
+  if (!p.color && (lowMemoryMode || !maskBits || maskBits == gWorkBits)) return Done();
   if (lowMemoryMode || !maskBits || maskBits == gWorkBits || !AllocRemaining(p)) {
     StopWith(p.color ? kStrInsufficientMemory : kStrSeparateShapesNoMemory);
     return StopStatus();
@@ -452,9 +456,10 @@ Status SharedBoundaryPass() {
   // used codes and traces (phase 2).
   for (int phase = statistics ? 1 : 2; phase <= 2 && !gUserAbort; ++phase) {
     posterizeLayer = static_cast<int16_t>(statistics ? phase : 1);
-    progressTitle = static_cast<int16_t>(!p.color                 ? kStrSepShapes
-                                         : statistics || custom ? kStrPosterizing
-                                                                : kStrProcessing);
+    progressTitle = static_cast<int16_t>(!p.color     ? kStrSepShapes
+                                         : custom     ? (tints ? kStrFindingBestTint : kStrFindingBestColor)
+                                         : statistics ? kStrPosterizing
+                                                      : kStrProcessing);
     lastShownRow = -9999;
     ResetRemaining(p);
     if (phase == 2 && statistics) {

@@ -271,5 +271,30 @@ TEST_F(TracerTest, LowMemoryConversionMakesTheSameArt) {
   EXPECT_EQ(art[1], art[0]);
 }
 
+TEST_F(TracerTest, LowMemoryLeavesSeparateShapesOutButCenterlines) {
+  // A box drawn with a 3-pixel pen: with memory for the mask it becomes a
+  // shape (a group); without, the conversion still gives its lines.
+  gConvSettings->methodFlags = Method::centerline;
+  gConvSettings->optionFlags |= Option::separateShapes;
+  for (int k = 0; k < 2; ++k) {
+    MakeBitmapImage(800, 700);
+    FillRect(100, 100, 400, 103);
+    FillRect(100, 397, 400, 400);
+    FillRect(100, 100, 103, 400);
+    FillRect(397, 100, 400, 400);
+    gDocument->imageWindow = reinterpret_cast<WindowHandle>(this);
+    if (k == 1) MemFailAbove(68000);  // the bitmaps fail, the work buffer does not
+    Status converted = ConvertImage(false);
+    MemResetFailures();
+    EXPECT_TRUE(converted.ok()) << k;
+    EXPECT_EQ(lowMemoryMode, k);
+    int shapes = 0, strokes = 0;
+    for (int p = 0; p < gPathCount; ++p) ((gPaths[p].pathFlags & PathFlag::grouped) ? shapes : strokes) += 1;
+    EXPECT_EQ(shapes, k == 0 ? 1 : 0) << k;
+    EXPECT_EQ(strokes, k == 0 ? 0 : 1) << k;
+    CloseDocument();
+  }
+}
+
 }  // namespace
 
