@@ -153,23 +153,25 @@ def main():
         run(["convert", base + ".tif", base + "-in.ppm"])
         w, h, _ = read_ppm(base + "-in.ppm")
         rows = []
-        for mode in ("unlimited", "limited", "adaptive"):
-            eps = base + "-" + mode + ".eps"
+        for mode, extra in (("unlimited", []), ("limited", []), ("adaptive", []),
+                            ("adaptive", ["--noise-reduction", "max"])):
+            label = mode + (" " + " ".join(extra) if extra else "")
+            eps = base + "-" + label.replace(" ", "") + ".eps"
             best = None
             for _ in range(3):
-                t, peak, rc = measured([args.cli, "-q", "-r", "--colors", mode, base + ".tif", "-o", eps], work)
+                t, peak, rc = measured([args.cli, "-q", "-r", "--colors", mode] + extra + [base + ".tif", "-o", eps], work)
                 if not art_saved(rc):
                     sys.exit("bench: tessary-cli failed on " + name)
                 best = (t, peak) if best is None or t < best[0] else best
-            render(eps, w, h, 72, base + "-" + mode + ".ppm")
-            diff, unc = fit(base + "-in.ppm", base + "-" + mode + ".ppm")
+            render(eps, w, h, 72, eps + ".ppm")
+            diff, unc = fit(base + "-in.ppm", eps + ".ppm")
             paths, segs = eps_counts(eps)
-            ours = base + "-" + mode + ".svg"
-            run([args.cli, "-q", "-r", "--colors", mode, base + ".tif", "-o", ours])
+            ours = eps[:-4] + ".svg"
+            run([args.cli, "-q", "-r", "--colors", mode] + extra + [base + ".tif", "-o", ours])
             run(["rsvg-convert", "-f", "pdf", "-o", ours + ".pdf", ours])
             render(ours + ".pdf", w, h, 72, ours + ".ppm")  # its units are points
             diff_svg, _ = fit(base + "-in.ppm", ours + ".ppm")
-            rows.append(("tessary " + mode, best[0], best[1], paths, segs, diff, diff_svg, unc))
+            rows.append(("tessary " + label, best[0], best[1], paths, segs, diff, diff_svg, unc))
         svg = base + "-vtracer.svg"
         best = None
         for _ in range(3):

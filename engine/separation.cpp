@@ -675,7 +675,8 @@ void DrawBoundaryMap(const Separation* sep, const ConversionSettings* s, uint8_t
     set(x, H - 1);
   }
   // Noise reduction on the map, cell by cell.
-  int mode = s->noiseReduction;
+  // The adaptive palette has joined its small areas already.
+  int mode = sep->adaptive ? 0 : s->noiseReduction;
   if (mode == 1 || mode == 2) {
     for (int r = 1; r + 1 < H; r += 2) {
       for (int x = 0; x + 2 < W; x += 2) {
