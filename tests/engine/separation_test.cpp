@@ -11,6 +11,7 @@
 
 #include "art/pathstore.h"
 #include "core/records.h"
+#include "engine/adaptive_colors.h"
 #include "engine/conversion.h"
 #include "shell/color_setup.h"
 #include "engine/custom_colors.h"
@@ -447,3 +448,39 @@ TEST_F(SeparationTest, ColorConversionEndsCleanWhateverMemoryFails) {
 }
 
 }  // namespace
+
+// --- The adaptive palette ---------------------------------------------------------------
+
+TEST(AdaptivePalette, FindsTheImagesOwnColorsAndJoinsSpecksToTheNearest) {
+  // Three colors counted: the palette has exactly those, whatever was asked.
+  const uint8_t colors[3][3] = {{204, 114, 38}, {255, 204, 0}, {40, 90, 200}};
+  ColorBins bins;
+  StartColorBins(&bins, false);
+  for (int k = 0; k < 3; ++k)
+    for (int n = 0; n < 100 * (k + 1); ++n) CountColor(&bins, colors[k], 3);
+  uint8_t centers[256][3] = {};
+  std::vector<uint8_t> binCode(kColorBins);
+  ASSERT_EQ(ChooseAdaptivePalette(bins, 12, centers, binCode.data()), 3);
+  for (const auto& c : colors) {
+    const uint8_t* got = centers[binCode[static_cast<size_t>(ColorBinOf(c, 3))]];
+    EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(c, c + 3));
+  }
+  // Codes 0 (orange) left and 2 (blue) right, with one-cell specks: an
+  // orange speck in the blue joins the blue around it, a yellow one on the
+  // border joins the orange (nearer to it than blue is), and a speck of the
+  // kept code (the outside of a conversion area) stays.
+  uint8_t palette[256][3] = {};
+  for (int k = 0; k < 3; ++k) memcpy(palette[k], colors[k], 3);
+  const int W = 8, H = 4;
+  std::vector<uint8_t> codes(W * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) codes[static_cast<size_t>(y * W + x)] = x < 4 ? 0 : 2;
+  codes[1 * W + 6] = 0;
+  codes[2 * W + 4] = 1;
+  codes[3 * W + 1] = 255;
+  std::vector<uint8_t> want = codes;
+  want[1 * W + 6] = 2;
+  want[2 * W + 4] = 0;
+  MergeSmallAreas(codes.data(), W, H, palette, 2, 255);
+  EXPECT_EQ(codes, want);
+}
