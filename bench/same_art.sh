@@ -4,8 +4,9 @@
 # manual pages shipped by Debian (rendered by pdftoppm, as bench/compare.py
 # does) with every method and combination and the one-bit options that change
 # the passes (White Lines, Reverse, Separate Shapes), and color pictures
-# shipped by Debian in black and white and in every posterization, as EPS,
-# DXF, SVG and PDF. Both builds write files of the same name (in folders of
+# shipped by Debian in black and white and in every posterization, as EPS
+# (without a preview, and with the black-and-white and the color TIFF
+# preview), DXF, SVG and PDF. Both builds write files of the same name (in folders of
 # their own); EPS and DXF are compared less the line of the time (and the
 # custom color list of the header, which builds before the color work did
 # not write), SVG and PDF byte for byte.
@@ -40,12 +41,12 @@ same=0; differ=0
 # compare IMAGE OPTIONS...: one conversion by both builds, every format.
 compare() {
   local img=$1; shift
-  for fmt in eps dxf svg pdf; do
+  for fmt in eps eps-bw eps-color dxf svg pdf; do
     for b in old new; do
       bin=$old; [ $b = new ] && bin=$new
       rm -f "$b/art.$fmt"
       (cd "$b" && "$bin" -q "$@" -f "$fmt" "$(realpath "../$img")" -o "art.$fmt" 2>/dev/null; echo "status $?" > status)
-      if [ "$fmt" = eps ] || [ "$fmt" = dxf ]; then
+      if [ "$fmt" != svg ] && [ "$fmt" != pdf ]; then
         tr '\r' '\n' < "$b/art.$fmt" | grep -av '^%%CreationDate\|^%%CMYKCustomColor\|^%%+ ' > "$b/art.txt"
       else
         cp "$b/art.$fmt" "$b/art.txt" 2>/dev/null || : > "$b/art.txt"

@@ -51,8 +51,6 @@ void FinishPixelFile() {
 
 const uint8_t* WorkRow(int16_t y) { return gWorkBits + static_cast<size_t>(y) * gImage->rowBytes; }
 
-const uint8_t* gPreviewBits = nullptr;  // the preview's own one-bit image, while it is written
-
 }  // namespace
 
 void PutBig16(uint16_t value) {
@@ -96,8 +94,10 @@ namespace {
 
 // Writes a TIFF into gPixelFile from its current position: the image at its
 // own resolution, or (`preview`) the preview at 72 pixels per inch at most.
-// `bilevel` writes the working bitmap as a one-bit image.
-void WriteTiff(bool preview, bool bilevel) {
+// With `bitmap` (rows of the image's geometry) that one-bit image is
+// written; without, the samples.
+void WriteTiff(bool preview, const uint8_t* bitmap) {
+  const bool bilevel = bitmap != nullptr;
   if (PollUserAbort()) return;
   int samples = bilevel ? 1 : Samples();
   int32_t width = gImage->width, height = gImage->height;
@@ -134,7 +134,7 @@ void WriteTiff(bool preview, bool bilevel) {
     acc -= 65536;
     if (bilevel) {
       memset(row, 0, static_cast<size_t>(outRowBytes));
-      const uint8_t* bits = gPreviewBits ? gPreviewBits + static_cast<size_t>(y) * gImage->rowBytes : WorkRow(y);
+      const uint8_t* bits = bitmap + static_cast<size_t>(y) * gImage->rowBytes;
       for (int32_t x = 0; x < outWidth; ++x) {
         int32_t sx = static_cast<int32_t>(static_cast<int64_t>(x) * width / outWidth);
         if (GetBit(bits, sx)) SetBit(row, x);
@@ -273,9 +273,7 @@ void WriteRanvelle() {
 
 void WriteTiffPreview(int16_t file, const uint8_t* bitmap) {
   gPixelFile = file;
-  gPreviewBits = bitmap;
-  WriteTiff(true, bitmap || !HaveSamples());
-  gPreviewBits = nullptr;
+  WriteTiff(true, bitmap ? bitmap : HaveSamples() ? nullptr : gWorkBits);
   gPixelFile = kNoFile;
 }
 
@@ -283,7 +281,7 @@ Status WritePixelImage(const char* path, int16_t kind) {
   gUserAbort = 0;
   gImage->sourceType = kind == 3 ? kSourceTiff : kind == 0 ? kSourceRanvelle2 : kSourceRanvelle3;
   if (CreatePixelFile(path)) {
-    if (kind == 3) WriteTiff(false, !HaveSamples());
+    if (kind == 3) WriteTiff(false, HaveSamples() ? nullptr : gWorkBits);
     else WriteRanvelle();
     FinishPixelFile();  // after a failure or a stop the old file, if any, is untouched
   }
