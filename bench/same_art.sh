@@ -42,16 +42,19 @@ same=0; differ=0
 compare() {
   local img=$1; shift
   for fmt in eps eps-bw eps-color dxf svg pdf; do
+    ext=${fmt%%-*}  # eps-bw and eps-color are EPS files
     for b in old new; do
       bin=$old; [ $b = new ] && bin=$new
-      rm -f "$b/art.$fmt"
-      (cd "$b" && "$bin" -q "$@" -f "$fmt" "$(realpath "../$img")" -o "art.$fmt" 2>/dev/null; echo "status $?" > status)
-      if [ "$fmt" != svg ] && [ "$fmt" != pdf ]; then
-        tr '\r' '\n' < "$b/art.$fmt" | grep -av '^%%CreationDate\|^%%CMYKCustomColor\|^%%+ ' > "$b/art.txt"
+      rm -f "$b/art.$ext" "$b/art.txt"
+      (cd "$b" && "$bin" -q "$@" -f "$fmt" "$(realpath "../$img")" -o "art.$ext" 2>/dev/null; echo "status $?" > status)
+      if [ "$ext" = eps ] || [ "$ext" = dxf ]; then
+        tr '\r' '\n' < "$b/art.$ext" | grep -av '^%%CreationDate\|^%%CMYKCustomColor\|^%%+ ' > "$b/art.txt"
       else
-        cp "$b/art.$fmt" "$b/art.txt" 2>/dev/null || : > "$b/art.txt"
+        cp "$b/art.$ext" "$b/art.txt" 2>/dev/null || : > "$b/art.txt"
       fi
     done
+    # A conversion that wrote nothing compares only its exit status: said.
+    [ -s old/art.txt ] || echo "# no art written (status compared): $img $* $fmt"
     if cmp -s old/art.txt new/art.txt && cmp -s old/status new/status; then same=$((same + 1))
     else differ=$((differ + 1)); echo "differs: $img $* $fmt"; fi
   done
