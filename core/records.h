@@ -103,6 +103,17 @@ enum UndoKind : int16_t {
 // The kind's name as the Edit menu shows it; "" for the unused kinds.
 const char* UndoKindName(int kind);
 
+// Rows of a one-bit bitmap kept aside: `count` rows of the working bitmap's
+// row length from row `top`.
+struct BitRows {
+  uint8_t* rows;
+  int32_t top;
+  int32_t count;
+  int32_t rowBytes;  // the row length and width they were kept with
+  int32_t width;
+  bool selected;  // the selection's copy for Undo: whether a selection existed
+};
+
 // ---------------------------------------------------------------------------
 struct DocumentRecord {
   uint8_t flags[7];
@@ -145,6 +156,13 @@ struct DocumentRecord {
   // Pixels per inch that every image opened takes instead of its file's own
   // (the command line's --resolution); 0 keeps the file's.
   double givenResolution;
+  // The pixel selection (engine/selection.h): how the next selection
+  // combines with it (0 replace, 1 add, 2 subtract, 3 intersect), the
+  // conversion area's rows while a conversion runs, and the copy Undo
+  // exchanges it with.
+  int16_t selectCombine;
+  BitRows conversionArea;
+  BitRows selectionUndo;
 
   bool Test(DocFlag f) const { return (flags[f.byte] & f.mask) != 0; }
   void Set(DocFlag f) { flags[f.byte] |= f.mask; }

@@ -214,12 +214,6 @@ StepOutcome StartDriver() {
   for (int16_t& h : scratchHandles) h = kNoFile;
   templateOnDisk = 0;
   lowMemoryMode = 0;
-  if (oneBit && gDocument->Test(Flag::pixelSelection)) {
-    // The selection is put aside and the template lives in "memtemp".
-    PutSelectionAside();
-    templateOnDisk = 1;
-    gImage->sourceType = kSourceMacPaint;
-  }
 
   maskBits = AllocBitmap(&gRun->maskBlock);
   if (!maskBits) {
@@ -277,11 +271,9 @@ StepOutcome StartDriver() {
 // it.
 void EndDriver() {
   RestoreWorkFromTemplate();
-  if (gDocument->Test(Flag::pixelSelection)) PutSelectionBack();
   DeleteScratchStores();
   FreeWorkMemory();
-  bool keepTemplate = gDocument->Test(Flag::pixelSelection) && gImage->bitsPerSample == 1;
-  if (!keepTemplate && gRun->templateBlock) FreeBitmap(&gRun->templateBlock, &templateBits);
+  if (gRun->templateBlock) FreeBitmap(&gRun->templateBlock, &templateBits);
   if (templateBits == gBackupBits) templateBits = nullptr;  // the backup plane stays the document's
   FreeJunctionList();
   lastShownRow = 9999;
@@ -406,12 +398,19 @@ Status ConvertImage(bool edgeOnly) {
   ConversionRun* run = gRun;
   run->resumed = gDocument->Test(Flag::interactiveThinning);
   // Convert Selection Edge holds for the whole conversion, a pause included.
+  // The selection's rows are put aside before anything reuses the working
+  // bitmap (the separation, the passes) and put back once the image's own
+  // geometry is back, on every way out: the selection outlives the
+  // conversion. (For a one-bit image the working bitmap holds the selected
+  // black pixels, which are what is traced.)
   auto end = [](Status result) {
     gDocument->Clear(Flag::convertEdgeOnly);
+    PutSelectionBack();
     return result;
   };
   StepOutcome outcome;
   if (!run->resumed) {
+    PutSelectionAside();
     gDocument->Put(Flag::convertEdgeOnly, edgeOnly);
     gHost.recordUndo(kUndoConvert);
     gDocument->Clear(Flag::redrawPending);

@@ -67,6 +67,21 @@ void CloseRows(SampleRows* r) {
   r->block = nullptr;
 }
 
+bool AreaSelected();
+
+// With a conversion area, the pixels outside it read as white paper, so that
+// nothing outside the area is traced.
+void WhitenOutsideArea(uint8_t* row, int y, int spp) {
+  if (!AreaSelected()) return;
+  // White: no ink for CMYK, full light for RGB and gray (a gray image read
+  // from its file may still be white-is-zero).
+  bool grayInFile = spp == 1 && !SampleStoreInMemory() && gImage->photometric == 0;
+  uint8_t white = spp == 4 || grayInFile ? 0 : 255;
+  for (int x = 0; x < storePixels; ++x)
+    if (!ConversionAreaContains(static_cast<int16_t>(x), static_cast<int16_t>(y)))
+      memset(row + static_cast<size_t>(x) * spp, white, static_cast<size_t>(spp));
+}
+
 // The unfiltered row y (clamped to the image).
 const uint8_t* RawRow(SampleRows* r, int y) {
   if (y < 0) y = 0;
@@ -76,6 +91,7 @@ const uint8_t* RawRow(SampleRows* r, int y) {
     uint8_t* row = FetchSampleRow(static_cast<int16_t>(y), 0, r->length);
     if (row) memcpy(r->raw[slot], row, static_cast<size_t>(r->length));
     else memset(r->raw[slot], 255, static_cast<size_t>(r->length));
+    WhitenOutsideArea(r->raw[slot], y, r->spp);
     r->rawY[slot] = y;
   }
   return r->raw[slot];

@@ -32,6 +32,7 @@
 #include "raster/sample_store.h"
 #include "shell/batch.h"
 #include "shell/commands.h"
+#include "shell/pixel_selection.h"
 #include "shell/document.h"
 #include "shell/flow.h"
 #include "shell/prefs.h"
@@ -441,9 +442,17 @@ void DispatchCommand(int command) {
       break;
     case kCmdSelectAll:
     case kCmdSelectNone:
-      if (gPathCount == 0) break;
+      if (gPathCount == 0) {
+        PixelSelectionCommand(command);
+        break;
+      }
       if (image) image->RefreshAll();
       SelectAllPaths(command == kCmdSelectAll);
+      break;
+    case kCmdSelectInverse:
+    case kCmdGrowSelection:
+    case kCmdSelectSimilar:
+      PixelSelectionCommand(command);
       break;
     case kCmdPreview:
     case kCmdArtwork:

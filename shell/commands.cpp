@@ -112,16 +112,13 @@ const MenuItemDef* Items(const MenuItemDef (&items)[N], int* count) {
 }
 
 // Commands whose work is not in the program yet (path editing, the
-// clipboard, the conversion area's pixel selections, the Paint Style
-// palette): their items stay greyed rather than doing nothing.
+// clipboard, Fill, the Paint Style palette): their items stay greyed rather
+// than doing nothing.
 bool NotBuilt(int c) {
   switch (c) {
     case kCmdCut:
     case kCmdCopy:
     case kCmdPasteAsNew:
-    case kCmdSelectInverse:
-    case kCmdGrowSelection:
-    case kCmdSelectSimilar:
     case kCmdFill:
     case kCmdPaintStyle:
       return true;

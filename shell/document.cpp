@@ -1,5 +1,7 @@
 #include "shell/document.h"
 
+#include "engine/selection.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -291,7 +293,9 @@ void RecordUndo(int kind) {
       break;
     default:
       if (kind >= kUndoMarquee && kind <= kUndoSelectSimilar) {
-        if (art) gDocument->undoKind = kUndoNone;
+        // A pixel selection's change keeps the selection as it was; a
+        // selection of paths is not undoable.
+        if (art || !KeepSelectionForUndo().ok()) gDocument->undoKind = kUndoNone;
         break;
       }
       if (!art || !CopyPathStore(&gUndoPaths).ok()) gDocument->undoKind = kUndoNone;
@@ -329,7 +333,7 @@ void UndoRedo() {
     stepped = !(undo && gPathCount == 0);
     if (stepped) SwapPathStore(&gUndoPaths);
   } else if (kind >= kUndoMarquee && kind <= kUndoSelectSimilar) {
-    // Selection kinds are exchanged by the conversion-area code.
+    stepped = ExchangeSelectionUndo();
   } else if (kind >= kUndoPencil && kind <= kUndoLine) {
     // The stroke's pixels are exchanged by the image window's tools, while
     // the stroke is not yet committed.
@@ -364,6 +368,7 @@ void DiscardUndo() {
   gDocument->Clear(Flag::fillUndoPending);
   if (gDocument->undoKind == kUndoThinMore || gDocument->undoKind == -kUndoThinMore) DiscardThinMoreUndo();
   FreePathStoreCopy(&gUndoPaths);
+  DiscardSelectionUndo();
   gDocument->undoKind = kUndoNone;
 }
 

@@ -1,0 +1,331 @@
+#include "engine/selection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/records.h"
+#include "platform/bits.h"
+#include "platform/platform.h"
+#include "platform/string_ids.h"
+#include "raster/open_image.h"
+#include "raster/sample_store.h"
+
+namespace {
+
+bool OneBit() { return gImage->bitsPerSample == 1; }
+size_t PlaneBytes() { return RowBytes() * static_cast<size_t>(gImage->height); }
+uint8_t* RowOf(uint8_t* plane, int32_t y) { return plane + static_cast<size_t>(y) * RowBytes(); }
+
+// A bitmap of the working bitmap's geometry, freed on every exit.
+struct Plane {
+  uint8_t* p = nullptr;
+  bool Make() {
+    p = static_cast<uint8_t*>(MemAllocPtr(PlaneBytes()));
+    if (p) memset(p, 0, PlaneBytes());
+    return p != nullptr;
+  }
+  ~Plane() { MemFreePtr(p); }
+};
+
+// Whether the selection operations can run at all: an image without art,
+// and for a one-bit image the whole image in the backup plane.
+Status Usable() {
+  if (!gWorkBits || gImage->height <= 0) return Failed();
+  if (gPathCount > 0) return Failed();
+  if (OneBit() && !gBackupBits) return Failed(kStrNotEnoughMemory);
+  return Done();
+}
+
+bool AnySet(const uint8_t* plane) {
+  for (size_t i = 0, n = PlaneBytes(); i < n; ++i)
+    if (plane[i]) return true;
+  return false;
+}
+
+// Clears the bits past the width in every row of `plane`.
+void ClearPadOf(uint8_t* plane) {
+  uint8_t* keep = gWorkBits;
+  gWorkBits = plane;
+  ClearPadBits();
+  gWorkBits = keep;
+}
+
+// Makes `region` (new pixels, any image kind) the selection by the combine
+// mode, and leaves the working bitmap in its layout: the mask, or the
+// selected black pixels with the image in the backup plane. A result with no
+// pixel is no selection.
+void Combine(uint8_t* region) {
+  const size_t n = PlaneBytes();
+  ClearPadOf(region);
+  if (OneBit())
+    for (size_t i = 0; i < n; ++i) region[i] &= gBackupBits[i];  // only black pixels are selected
+  bool had = gDocument->Test(Flag::pixelSelection);
+  int mode = had ? gDocument->selectCombine : 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t prev = gWorkBits[i];
+    switch (mode) {
+      case 1: region[i] = static_cast<uint8_t>(prev | region[i]); break;
+      case 2: region[i] = static_cast<uint8_t>(prev & ~region[i]); break;
+      case 3: region[i] = static_cast<uint8_t>(prev & region[i]); break;
+      default: break;
+    }
+  }
+  if (AnySet(region)) {
+    memcpy(gWorkBits, region, n);
+    gDocument->Set(Flag::pixelSelection);
+  } else {
+    DropSelection();
+  }
+}
+
+// The samples of store row y, or nullptr.
+const uint8_t* SamplesOf(int32_t y) {
+  return FetchSampleRow(static_cast<int16_t>(y), 0, storeRowLength);
+}
+
+// The range of every sample over a set of pixels, and the like test.
+struct SampleRange {
+  int lo[4] = {255, 255, 255, 255};
+  int hi[4] = {0, 0, 0, 0};
+  void Widen(const uint8_t* px, int spp) {
+    for (int s = 0; s < spp; ++s) {
+      lo[s] = std::min(lo[s], static_cast<int>(px[s]));
+      hi[s] = std::max(hi[s], static_cast<int>(px[s]));
+    }
+  }
+  // The sum over the samples of how far each lies outside its range.
+  bool Like(const uint8_t* px, int spp, int tolerance) const {
+    int d = 0;
+    for (int s = 0; s < spp; ++s) d += px[s] < lo[s] ? lo[s] - px[s] : px[s] > hi[s] ? px[s] - hi[s] : 0;
+    return d <= tolerance;
+  }
+};
+
+// Sets in `like` every pixel of the image whose samples are like `range`.
+bool LikePixels(const SampleRange& range, uint8_t* like) {
+  const int spp = storeSamples, tolerance = gPrefs->wandTolerance;
+  const int32_t width = std::min<int32_t>(storePixels, gImage->width);
+  const int32_t height = std::min<int32_t>(storeRows, gImage->height);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = SamplesOf(y);
+    if (!row) return false;
+    uint8_t* out = RowOf(like, y);
+    for (int32_t x = 0; x < width; ++x)
+      if (range.Like(row + static_cast<size_t>(x) * spp, spp, tolerance)) SetBit(out, x);
+  }
+  return true;
+}
+
+// Grows `reached` (its set pixels are the seeds) through the set pixels of
+// `through` that touch it by an edge: a scan-line fill.
+void FillThrough(const uint8_t* through, uint8_t* reached) {
+  const int32_t width = gImage->width, height = gImage->height;
+  std::vector<std::pair<int32_t, int32_t>> stack;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (GetBit(RowOf(reached, y), x)) stack.emplace_back(x, y);
+  auto open = [&](int32_t x, int32_t y) {
+    return GetBit(through + static_cast<size_t>(y) * RowBytes(), x) && !GetBit(RowOf(reached, y), x);
+  };
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    // The run of open pixels through x on row y (the seed itself counts).
+    int32_t left = x, right = x;
+    while (left > 0 && open(left - 1, y)) --left;
+    while (right + 1 < width && open(right + 1, y)) ++right;
+    for (int32_t i = left; i <= right; ++i) SetBit(RowOf(reached, y), i);
+    for (int32_t ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= height) continue;
+      for (int32_t i = left; i <= right; ++i)
+        if (open(i, ny) && (i == left || !open(i - 1, ny))) stack.emplace_back(i, ny);
+    }
+  }
+}
+
+// The range of the selection's edge pixels (selected, with an unselected
+// pixel or the image's border among their eight neighbours).
+SampleRange EdgeRange() {
+  SampleRange range;
+  const int spp = storeSamples;
+  const int32_t width = std::min<int32_t>(storePixels, gImage->width);
+  const int32_t height = std::min<int32_t>(storeRows, gImage->height);
+  auto sel = [&](int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < width && y < height && GetBit(RowOf(gWorkBits, y), x);
+  };
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = nullptr;
+    for (int32_t x = 0; x < width; ++x) {
+      if (!sel(x, y)) continue;
+      bool edge = false;
+      for (int dy = -1; dy <= 1 && !edge; ++dy)
+        for (int dx = -1; dx <= 1 && !edge; ++dx) edge = !sel(x + dx, y + dy);
+      if (!edge) continue;
+      if (!row) row = SamplesOf(y);
+      if (row) range.Widen(row + static_cast<size_t>(x) * spp, spp);
+    }
+  }
+  return range;
+}
+
+// Grow Selection (grow) and Select Similar: the selection plus like pixels.
+Status AddLikePixels(bool grow) {
+  if (Status s = Usable(); !s.ok()) return s;
+  if (OneBit() || !HasPixelSelection() || !SampleStoreMade()) return Failed();
+  Plane like, region;
+  if (!like.Make() || !region.Make()) return Failed(kStrNotEnoughMemory);
+  if (!LikePixels(EdgeRange(), like.p)) return Failed(kStrNotEnoughMemory);
+  memcpy(region.p, gWorkBits, PlaneBytes());
+  if (grow) {
+    FillThrough(like.p, region.p);
+  } else {
+    for (size_t i = 0, n = PlaneBytes(); i < n; ++i) region.p[i] |= like.p[i];
+  }
+  gDocument->selectCombine = 0;
+  Combine(region.p);
+  return Done();
+}
+
+}  // namespace
+
+bool HasPixelSelection() { return gWorkBits && gDocument->Test(Flag::pixelSelection) && AnySet(gWorkBits); }
+
+void DropSelection() {
+  if (gWorkBits && gDocument->Test(Flag::pixelSelection)) {
+    if (OneBit() && gBackupBits) memcpy(gWorkBits, gBackupBits, PlaneBytes());
+    else if (!OneBit()) memset(gWorkBits, 0, PlaneBytes());
+  }
+  gDocument->Clear(Flag::pixelSelection);
+}
+
+Status SelectRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (Status s = Usable(); !s.ok()) return s;
+  left = std::max<int32_t>(left, 0);
+  top = std::max<int32_t>(top, 0);
+  right = std::min<int32_t>(right, gImage->width);
+  bottom = std::min<int32_t>(bottom, gImage->height);
+  Plane region;
+  if (!region.Make()) return Failed(kStrInsufficientMemory);
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x) SetBit(RowOf(region.p, y), x);
+  Combine(region.p);
+  return Done();
+}
+
+Status SelectLasso(const SelectionPoint* points, int32_t count) {
+  if (Status s = Usable(); !s.ok()) return s;
+  Plane region;
+  if (!region.Make()) return Failed(kStrInsufficientMemory);
+  // Each row is cut by the polygon's edges at its pixel centres' height; the
+  // spans between the first and second crossing, the third and fourth, ...
+  // are inside.
+  std::vector<double> cuts;
+  for (int32_t y = 0; y < gImage->height && count >= 3; ++y) {
+    const double cy = y + 0.5;
+    cuts.clear();
+    for (int32_t i = 0; i < count; ++i) {
+      const SelectionPoint& a = points[i];
+      const SelectionPoint& b = points[(i + 1) % count];
+      if ((a.y <= cy) == (b.y <= cy)) continue;  // the edge does not cross this height
+      cuts.push_back(a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    for (size_t k = 0; k + 1 < cuts.size(); k += 2) {
+      // Pixels whose centre x + 0.5 lies within [cuts[k], cuts[k + 1]).
+      int32_t from = static_cast<int32_t>(std::max(0.0, std::ceil(cuts[k] - 0.5)));
+      int32_t to = static_cast<int32_t>(std::min<double>(gImage->width, std::ceil(cuts[k + 1] - 0.5)));
+      for (int32_t x = from; x < to; ++x) SetBit(RowOf(region.p, y), x);
+    }
+  }
+  Combine(region.p);
+  return Done();
+}
+
+Status MagicWand(int32_t x, int32_t y) {
+  if (Status s = Usable(); !s.ok()) return s;
+  if (x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) return Done();
+  bool hadSelection = gDocument->Test(Flag::pixelSelection);
+  bool clickedSelected = hadSelection && GetBit(RowOf(gWorkBits, y), x);
+  int mode = hadSelection ? gDocument->selectCombine : 0;
+  // A plain click on the selection lets it go.
+  if (clickedSelected && mode == 0) {
+    DropSelection();
+    return Done();
+  }
+  Plane through, region;
+  if (!through.Make() || !region.Make()) return Failed(kStrNotEnoughMemory);
+  if (OneBit()) {
+    memcpy(through.p, gBackupBits, PlaneBytes());  // the image's black pixels
+  } else {
+    if (!SampleStoreMade()) return Failed();
+    SampleRange range;
+    bool spread = (gPrefs->flags0 & PrefFlag::expandSpread) != 0;
+    for (int32_t dy = spread ? -1 : 0; dy <= (spread ? 1 : 0); ++dy) {
+      int32_t ry = y + dy;
+      if (ry < 0 || ry >= std::min<int32_t>(storeRows, gImage->height)) continue;
+      const uint8_t* row = SamplesOf(ry);
+      if (!row) return Failed(kStrNotEnoughMemory);
+      for (int32_t dx = spread ? -1 : 0; dx <= (spread ? 1 : 0); ++dx) {
+        int32_t rx = x + dx;
+        if (rx >= 0 && rx < std::min<int32_t>(storePixels, gImage->width))
+          range.Widen(row + static_cast<size_t>(rx) * storeSamples, storeSamples);
+      }
+    }
+    if (!LikePixels(range, through.p)) return Failed(kStrNotEnoughMemory);
+  }
+  // A white pixel of a one-bit image is in no shape: nothing is added, and a
+  // combining click keeps the selection as it was.
+  if (!GetBit(RowOf(through.p, y), x)) {
+    if (mode == 0) DropSelection();
+    return Done();
+  }
+  SetBit(RowOf(region.p, y), x);
+  FillThrough(through.p, region.p);
+  Combine(region.p);
+  return Done();
+}
+
+Status GrowSelection() { return AddLikePixels(true); }
+Status SelectSimilar() { return AddLikePixels(false); }
+
+Status InvertSelection() {
+  if (Status s = Usable(); !s.ok()) return s;
+  Plane region;
+  if (!region.Make()) return Failed(kStrInsufficientMemory);
+  bool had = gDocument->Test(Flag::pixelSelection);
+  for (size_t i = 0, n = PlaneBytes(); i < n; ++i) region.p[i] = had ? static_cast<uint8_t>(~gWorkBits[i]) : 0xFF;
+  gDocument->selectCombine = 0;
+  Combine(region.p);
+  return Done();
+}
+
+Status KeepSelectionForUndo() {
+  DiscardSelectionUndo();
+  if (!gWorkBits) return Failed();
+  BitRows& keep = gDocument->selectionUndo;
+  keep.rows = static_cast<uint8_t*>(MemAllocPtr(PlaneBytes()));
+  if (!keep.rows) return Failed(kStrNotEnoughMemory);
+  memcpy(keep.rows, gWorkBits, PlaneBytes());
+  keep.top = 0;
+  keep.count = gImage->height;
+  keep.selected = gDocument->Test(Flag::pixelSelection);
+  return Done();
+}
+
+bool ExchangeSelectionUndo() {
+  BitRows& keep = gDocument->selectionUndo;
+  if (!keep.rows || !gWorkBits || keep.count != gImage->height) return false;
+  for (size_t i = 0, n = PlaneBytes(); i < n; ++i) std::swap(keep.rows[i], gWorkBits[i]);
+  bool selected = gDocument->Test(Flag::pixelSelection);
+  gDocument->Put(Flag::pixelSelection, keep.selected);
+  keep.selected = selected;
+  return true;
+}
+
+void DiscardSelectionUndo() {
+  BitRows& keep = gDocument->selectionUndo;
+  MemFreePtr(keep.rows);
+  keep = BitRows{};
+}

@@ -1,0 +1,62 @@
+#include "shell/pixel_selection.h"
+
+#include <cstdlib>
+
+#include "core/records.h"
+#include "shell/commands.h"
+#include "shell/document.h"
+
+namespace {
+
+// Takes the Undo step of `kind`, runs `change` and shows its result.
+template <typename F>
+Status Change(int kind, int16_t combine, F change) {
+  if (!gDocument->imageWindow || gPathCount > 0 || gDocument->Test(Flag::wandRunning)) return Failed();
+  RecordUndo(kind);
+  gDocument->selectCombine = combine;
+  gDocument->Set(Flag::wandRunning);
+  Status result = change();
+  gDocument->Clear(Flag::wandRunning);
+  gDocument->selectCombine = 0;
+  ShowStatus(result);
+  RefreshImageWindow();
+  return result;
+}
+
+}  // namespace
+
+Status PixelSelectionCommand(int command) {
+  switch (command) {
+    case kCmdSelectAll:
+      return Change(kUndoSelectAll, 0, [] { return SelectRectangle(0, 0, gImage->width, gImage->height); });
+    case kCmdSelectNone:
+      return Change(kUndoSelectNone, 0, [] {
+        DropSelection();
+        return Done();
+      });
+    case kCmdSelectInverse: return Change(kUndoSelectInverse, 0, [] { return InvertSelection(); });
+    case kCmdGrowSelection: return Change(kUndoGrowSelection, 0, [] { return GrowSelection(); });
+    case kCmdSelectSimilar: return Change(kUndoSelectSimilar, 0, [] { return SelectSimilar(); });
+    default: return Failed();
+  }
+}
+
+Status MarqueeSelect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t combine) {
+  bool click = std::abs(x1 - x0) <= 3 && std::abs(y1 - y0) <= 3;
+  if (click)
+    return Change(kUndoSelectNone, 0, [] {
+      DropSelection();
+      return Done();
+    });
+  int32_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
+  int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
+  return Change(kUndoMarquee, combine, [&] { return SelectRectangle(left, top, right + 1, bottom + 1); });
+}
+
+Status LassoSelect(const SelectionPoint* points, int32_t count, int16_t combine) {
+  return Change(kUndoLasso, combine, [&] { return SelectLasso(points, count); });
+}
+
+Status MagicWandSelect(int32_t x, int32_t y, int16_t combine) {
+  return Change(kUndoMagicWand, combine, [&] { return MagicWand(x, y); });
+}
