@@ -31,6 +31,8 @@ namespace {
 // One slice of the background redraw lasts at most this long; then the
 // event loop runs (a click waiting is handled before the next slice).
 constexpr qint64 kSliceMs = 12;
+// One step of the selection outline's crawl.
+constexpr int kAntsStepMs = 120;
 
 QElapsedTimer& SliceClock() {
   static QElapsedTimer clock;
@@ -74,7 +76,7 @@ std::vector<uint8_t>& RowBuffer() {
   return buffer;
 }
 
-const uint8_t* BitsRow(int32_t y, void*) { return gWorkBits + static_cast<size_t>(y) * RowBytes(); }
+const uint8_t* BitsRow(int32_t y, void* plane) { return static_cast<uint8_t*>(plane) + static_cast<size_t>(y) * RowBytes(); }
 
 const uint8_t* SamplesRow(int32_t y, void*) {
   if (uint8_t* row = SampleRow(y)) return row;
@@ -155,12 +157,18 @@ ImageWindow::ImageWindow(QWidget* parent) : QAbstractScrollArea(parent) {
 
   idle_.setInterval(0);
   QObject::connect(&idle_, &QTimer::timeout, this, [this] { Slice(); });
+  ants_.setInterval(kAntsStepMs);
+  QObject::connect(&ants_, &QTimer::timeout, this, [this] { AnimateSelection(); });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState) {
+    AnimateSelection();
+  });
   PlaceBands();
   UpdateStatus();
   UpdateCursor();
 }
 
 ImageWindow::~ImageWindow() {
+  ants_.stop();
   idle_.stop();
   CancelArtRedraw();
 }
@@ -279,6 +287,11 @@ void ImageWindow::DrawImageArea(const DrawRect& r) {
     if (!gWorkBits) return;
     source.kind = kPixelsBits;
     source.row = BitsRow;
+    // While a one-bit image has a selection the working bitmap holds only
+    // its selected black pixels; the whole image is in the backup plane.
+    bool oneBitSelection = gImage->bitsPerSample == 1 && gPathCount == 0 && gBackupBits &&
+                           gDocument->Test(Flag::pixelSelection);
+    source.context = oneBitSelection ? gBackupBits : gWorkBits;
   }
   dc.DrawPixels(source, gImage->zoomX, gImage->zoomY, -ScrollX(), -ScrollY(), r);
 }
@@ -291,6 +304,7 @@ void ImageWindow::Rebuild() {
   DrawRect all = {0, 0, size.width(), size.height()};
   DrawImageArea(all);
   if (gDocument->imageWindow && ArtShown()) StartArt(all);
+  BuildSelectionOutline();
 }
 
 void ImageWindow::StartArt(const DrawRect& r) {
@@ -323,10 +337,12 @@ void ImageWindow::Slice() {
   viewport()->update();
 }
 
-void ImageWindow::paintEvent(QPaintEvent*) {
+void ImageWindow::paintEvent(QPaintEvent* e) {
   if (dirty_ || canvas_.size() != viewport()->size()) Rebuild();
   QPainter p(viewport());
-  p.drawImage(0, 0, canvas_);
+  // Only what was asked for: the crawl repaints small blocks many times a second.
+  for (const QRect& r : e->region()) p.drawImage(r, canvas_, r);
+  PaintSelection(p, e->region());
 }
 
 void ImageWindow::scrollContentsBy(int dx, int dy) {
@@ -363,6 +379,7 @@ void ImageWindow::scrollContentsBy(int dx, int dy) {
     if (dx && dy) DrawImageArea(strip);
     StartArt(strip);
   }
+  BuildSelectionOutline();
   viewport()->update();
 }
 
@@ -412,6 +429,7 @@ void ImageWindow::mousePressEvent(QMouseEvent* e) {
     ZoomAbout(out ? kZoomOutFactor : kZoomInFactor, at.x(), at.y());
     return;
   }
+  if (SelectionPress(e)) return;
   if (tool == kToolPan) {
     pressTool_ = tool;
     tracking_ = true;
@@ -420,18 +438,20 @@ void ImageWindow::mousePressEvent(QMouseEvent* e) {
     pressScrollY_ = ScrollY();
     UpdateCursor();
   }
-  // The selection, touch-up and path tools have no mouse work yet: a press
-  // changes nothing.
+  // The touch-up and path tools have no mouse work yet: a press changes
+  // nothing.
 }
 
 void ImageWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (SelectionMove(e)) return;
   if (!tracking_ || pressTool_ != kToolPan) return;
   QPoint d = e->globalPosition().toPoint() - pressAt_;
   horizontalScrollBar()->setValue(pressScrollX_ - d.x());
   verticalScrollBar()->setValue(pressScrollY_ - d.y());
 }
 
-void ImageWindow::mouseReleaseEvent(QMouseEvent*) {
+void ImageWindow::mouseReleaseEvent(QMouseEvent* e) {
+  if (SelectionRelease(e)) return;
   if (!tracking_) return;
   tracking_ = false;
   pressTool_ = -1;

@@ -8,11 +8,15 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
+
+#include <vector>
 
 #include "art/render.h"
 
 class QLabel;
+class QPainter;
 class QToolButton;
 
 class ImageWindow : public QAbstractScrollArea {
@@ -44,6 +48,13 @@ class ImageWindow : public QAbstractScrollArea {
   const QImage& Canvas() const { return canvas_; }
   // Finishes any background redraw now (tests, and before a save).
   void FinishRedraw();
+  // The pixel selection's outline as shown: its screen pixels (within the
+  // image area) and the dash phase of the crawl. Empty without a visible
+  // selection.
+  const std::vector<QPoint>& SelectionOutline() const { return outline_; }
+  bool SelectionAnimating() const { return ants_.isActive(); }
+  // One step of the crawl (the timer's work).
+  void AnimateSelection();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -63,6 +74,16 @@ class ImageWindow : public QAbstractScrollArea {
   void UpdateCursor();
   int ToolNow() const;
 
+  // The Marquee, Lasso and Magic Wand while the document has no art, and the
+  // selection's outline (gui/selection_tools.cpp). The mouse handlers return
+  // true when the event was theirs.
+  bool SelectionPress(QMouseEvent* e);
+  bool SelectionMove(QMouseEvent* e);
+  bool SelectionRelease(QMouseEvent* e);
+  void BuildSelectionOutline();
+  void PaintSelection(QPainter& p, const QRegion& region);
+  QPoint ImagePixel(QPointF at) const;
+
   QWidget* band_ = nullptr;
   QToolButton* display_ = nullptr;
   QLabel* status_ = nullptr;
@@ -73,6 +94,17 @@ class ImageWindow : public QAbstractScrollArea {
   QPoint pressAt_;
   int32_t pressScrollX_ = 0, pressScrollY_ = 0;
   int pressTool_ = -1;
+
+  int selectTool_ = -1;  // the selection tool being dragged, or -1
+  int16_t selectCombine_ = 0;
+  QPoint selectFrom_, selectTo_;  // viewport positions of the Marquee
+  std::vector<QPoint> lasso_;     // the Lasso's viewport positions
+  std::vector<QPoint> outline_;
+  QRegion outlineBlocks_;  // the 32 x 32 blocks holding outline pixels
+  QImage antsImage_;       // the outline's dashes over its bounding box
+  QRect outlineBox_;
+  int antsPhase_ = 0;
+  QTimer ants_;
 };
 
 // Fills the host's conversion feedback: the polygon edges drawn as they are
