@@ -25,7 +25,6 @@
 #include "engine/custom_colors.h"
 #include "engine/levels.h"
 #include "engine/settings.h"
-#include "output/art_writer.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
@@ -1058,11 +1057,6 @@ int Run(int argc, char** argv) {
   if (format.empty()) format = "eps";
   if (!FormatCodes(format, &gPrefs->outputFormat, &gPrefs->previewKind))
     return BadUsage("unknown format '%s' (qv, eps, eps-bw, eps-color, dxf, svg, pdf, emf)", format.c_str());
-  // Enhanced metafiles are written by a writer that plugs into the art
-  // writer; without one the format is refused here rather than failing at
-  // save time with a misleading disk message.
-  if (gPrefs->outputFormat == kFormatMetafile && !gMetafileWriter.create)
-    return BadUsage("enhanced metafile output is not available in this build");
   gDocument->Put(Flag::downsample2to1, o.downsample);
   if (o.printColors) gPrefs->flags1 |= PrefFlag::printColors;
   gDocument->givenResolution = o.resolution;

@@ -12,6 +12,7 @@
 #include "engine/conversion.h"
 #include "engine/separation.h"
 #include "engine/settings.h"
+#include "output/metafile_writer.h"
 #include "output/stream.h"
 #include "output/svg_pdf_writers.h"
 #include "platform/platform.h"
@@ -21,7 +22,7 @@
 int32_t gPageWidth = 0;
 int32_t gPageHeight = 0;
 int16_t gEffectivePreview = 0;
-MetafileWriter gMetafileWriter = {nullptr, nullptr, nullptr};
+MetafileWriter gMetafileWriter = {CreateArtMetafile, WriteMetafilePath, CloseArtMetafile};
 int32_t gPostScriptStart = 0;
 int32_t gPostScriptEnd = 0;
 

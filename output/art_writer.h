@@ -17,8 +17,9 @@ struct PathRecord;
 // modified.
 Status SaveArt(const char* path, int scratch);
 
-// The enhanced metafile writer (format 4), installed by the module that
-// makes metafiles: create the file (false on failure), draw one path, close.
+// The enhanced metafile writer (format 4): create the file (false on
+// failure), draw one path, close. The program's own writer
+// (output/metafile_writer.h) is installed from the start; tests put others.
 // Like every writer it writes a replacement (FileCreateReplacing): close
 // with `keep` puts the file in place (FileCommit) and returns false when
 // that failed; without `keep` (a failed write or a stop) it discards it, so

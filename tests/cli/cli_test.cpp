@@ -167,7 +167,7 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
       {"a.tif", "-o", "a.dxf", "--format", "eps-bw"},
       {"a.tif", "-o", "a.eps", "-d", "."},
       {"--format", "pdf", "a.tif", "-o", "a.svg"},
-      {"--format", "emf", "a.tif"},  // no metafile writer yet
+      {"--format", "emf", "a.tif", "-o", "a.svg"},
       {"--preset", "Fine", "a.tif"},
       {"--settings", "missing.set", "a.tif"},
       {"-d", "no/such/folder", "a.tif"},
@@ -1002,6 +1002,7 @@ TEST_F(CliTest, ColorArtGoesIntoEveryFormat) {
       {"dxf", "art.dxf", "ezdxf audit art.dxf | grep -q 'No errors found'"},
       {"svg", "art.svg", "rsvg-convert art.svg -o svg.png"},
       {"pdf", "art.pdf", "qpdf --check art.pdf"},
+      {"emf", "art.emf", "emf2svg-conv -i art.emf -o emf.svg && rsvg-convert emf.svg -o emf.png"},
   };
   for (const Format& f : formats) {
     SCOPED_TRACE(f.name);
@@ -1250,6 +1251,7 @@ TEST_F(CliTest, ArtPastTheOldLimitsConvertsWholeIntoEveryFormat) {
       {"dxf", nullptr},
       {"svg", "rsvg-convert art.svg -o svg.png"},
       {"pdf", "qpdf --check art.pdf"},
+      {"emf", "emf2svg-conv -i art.emf -o emf.svg && xmllint --noout emf.svg"},
   };
   for (const Image& image : images) {
     SCOPED_TRACE(image.args.back());

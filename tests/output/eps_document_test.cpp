@@ -261,7 +261,7 @@ TEST_F(EpsDocumentTest, FailedOrCancelledSaveKeepsTheOldFile) {
   SmallArt();
   struct Format {
     int16_t code, preview;
-  } const formats[] = {{0, 1}, {1, 1}, {2, 1}, {3, 0}, {3, 1}, {3, 4}, {3, 5}, {5, 0}};
+  } const formats[] = {{0, 1}, {1, 1}, {2, 1}, {3, 0}, {3, 1}, {3, 4}, {3, 5}, {4, 0}, {5, 0}};
   for (const Format& f : formats) {
     gPrefs->outputFormat = f.code;
     gPrefs->previewKind = f.preview;
@@ -312,6 +312,8 @@ TEST_F(EpsDocumentTest, MetafileFormatGoesThroughItsWriter) {
   gPrefs->outputFormat = 4;
   // Without a metafile writer the save says so (not that the disk is full)
   // and makes no file.
+  const MetafileWriter installed = gMetafileWriter;
+  gMetafileWriter = {nullptr, nullptr, nullptr};
   EXPECT_EQ(SaveArt(path.c_str(), 0), Failed(kStrNoMetafileWriter));
   EXPECT_FALSE(FileExists(path.c_str()));
 
@@ -335,7 +337,7 @@ TEST_F(EpsDocumentTest, MetafileFormatGoesThroughItsWriter) {
 
   // A metafile that cannot be put in place fails the save like a full disk.
   EXPECT_EQ(SaveArt(path.c_str(), 0), Stopped(kStrDiskFull));
-  gMetafileWriter = {nullptr, nullptr, nullptr};
+  gMetafileWriter = installed;
   EXPECT_EQ(gMetafileCalls.back(), "keep");
   EXPECT_TRUE(gDocument->Test(Flag::artModified));
 }
