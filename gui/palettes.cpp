@@ -89,6 +89,10 @@ class Toolbox : public QWidget {
       RunDrawOptions(Main());
       return;
     }
+    if (p == kToolMagicWand) {
+      RunMagicWandOptions(Main());
+      return;
+    }
     auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
     if (!image) return;
     if (p == kToolPan) {

@@ -86,3 +86,42 @@ const char* PluginDialogFolder() {
 void SetDrawThickness(int button) {
   gPrefsEdit->drawThickness = static_cast<int16_t>(std::clamp(button, 0, kDrawThicknessCount - 1));
 }
+
+// ---------------------------------------------------------------------------
+// Magic Wand Options.
+
+int WandToleranceFromText(const char* text) {
+  const char* p = text ? text : "";
+  while (*p == ' ') ++p;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = std::min<int64_t>(value * 10 + (*p - '0'), 1000000);
+  return static_cast<int>(negative ? -value : value);
+}
+
+void SetWandToleranceEdit(int value) {
+  gPrefsEdit->wandTolerance = static_cast<uint8_t>(std::clamp(value, 0, kWandToleranceMax));
+}
+
+bool ExpandSpreadEdit() { return (gPrefsEdit->flags0 & PrefFlag::expandSpread) != 0; }
+
+void SetExpandSpreadEdit(bool on) {
+  if (on) gPrefsEdit->flags0 |= PrefFlag::expandSpread;
+  else gPrefsEdit->flags0 &= static_cast<uint8_t>(~PrefFlag::expandSpread);
+}
+
+void WandOptionsDefaults() {
+  SetWandToleranceEdit(kWandToleranceDefault);
+  SetExpandSpreadEdit(true);
+}
+
+Status AcceptWandOptions(const char* text, int* shown) {
+  int typed = WandToleranceFromText(text);
+  int value = std::clamp(typed, 0, kWandToleranceMax);
+  SetWandToleranceEdit(value);
+  if (shown) *shown = value;
+  if (value != typed) return Failed(kStrWandToleranceRange);
+  CommitPrefsEdit();
+  return Done();
+}

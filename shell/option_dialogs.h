@@ -65,3 +65,23 @@ inline constexpr int kDrawThicknessCount = 5;
 inline constexpr int kDrawThicknessDefault = 4;
 inline int DrawBarPixels(int button) { return 2 * (button + 1); }
 void SetDrawThickness(int button);  // in gPrefsEdit, limited to 0..4
+
+// ---------------------------------------------------------------------------
+// Magic Wand Options: the wand's tolerance (slider "Tight" 0 to "Loose" 255
+// with its edit box) and "Expand Spread", in gPrefsEdit.
+inline constexpr int kWandToleranceMax = 255;
+inline constexpr int kWandToleranceDefault = 32;
+// The value the edit box's text stands for: its digits up to the first other
+// character (a leading minus kept), so that the slider follows the typing.
+// No digits read as 0; values far out of range saturate.
+int WandToleranceFromText(const char* text);
+void SetWandToleranceEdit(int value);  // limited to 0..255
+bool ExpandSpreadEdit();
+void SetExpandSpreadEdit(bool on);
+// Defaults: tolerance 32, Expand Spread on.
+void WandOptionsDefaults();
+// OK: the edit box's text. A value in range is stored and the working copy
+// committed (Done). One out of range is brought to the nearest end, stored in
+// the working copy and put in `shown`, and nothing is committed: Failed with
+// the message that tells so (the dialog stays open).
+Status AcceptWandOptions(const char* text, int* shown);

@@ -1,5 +1,5 @@
 // The small preference dialogs: General Preferences, Scratch Disk, the
-// Plug-ins folder choice and Draw Options, each a thin view over its model
+// Plug-ins folder choice, Draw Options and Magic Wand Options, each a thin view over its model
 // (shell/option_dialogs.h) working on the preferences' working copy.
 #include "gui/dialogs/pref_dialogs.h"
 
@@ -23,9 +23,11 @@
 
 #include "core/records.h"
 #include "gui/dialogs/dialog_common.h"
+#include "gui/dialogs/setup_slider.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
 #include "raster/sample_store.h"
+#include "shell/document.h"
 #include "shell/option_dialogs.h"
 
 namespace {
@@ -33,6 +35,7 @@ namespace {
 // Position indices of these dialogs.
 constexpr int kPlaceGeneralPrefs = 1;
 constexpr int kPlaceDrawOptions = 13;
+constexpr int kPlaceMagicWandOptions = 11;
 constexpr int kPlaceScratchDisk = 15;
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
@@ -191,4 +194,70 @@ bool RunDrawOptions(QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted) return false;
   CommitPrefsEdit();
   return true;
+}
+
+bool RunMagicWandOptions(QWidget* parent) {
+  BeginPrefsEdit();
+  PlacedDialog dialog(parent, "magicWandOptions", kPlaceMagicWandOptions);
+  dialog.setWindowTitle(TableText(kStrWandOptionsTitle));
+  auto* layout = new QVBoxLayout(&dialog);
+  // The slider with the edit box beside it, its two ends named under it.
+  auto* grid = new QGridLayout;
+  auto* slider = new SetupSlider(&dialog, SliderRange{0, kWandToleranceMax});
+  slider->setObjectName(QStringLiteral("wandSlider"));
+  slider->setMinimumWidth(200);
+  auto* edit = new QLineEdit(&dialog);
+  edit->setObjectName(QStringLiteral("wandTolerance"));
+  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
+  edit->setAlignment(Qt::AlignRight);
+  grid->addWidget(slider, 0, 0, 1, 2);
+  grid->addWidget(edit, 0, 2);
+  grid->addWidget(new QLabel(TableText(kStrWandTight), &dialog), 1, 0, Qt::AlignLeft);
+  grid->addWidget(new QLabel(TableText(kStrWandLoose), &dialog), 1, 1, Qt::AlignRight);
+  layout->addLayout(grid);
+  auto* spread = new QCheckBox(TableText(kStrExpandSpread), &dialog);
+  spread->setObjectName(QStringLiteral("expandSpread"));
+  layout->addWidget(spread);
+  auto show = [&] {
+    slider->setValue(gPrefsEdit->wandTolerance);
+    edit->setText(QString::number(gPrefsEdit->wandTolerance));
+    spread->setChecked(ExpandSpreadEdit());
+  };
+  show();
+  // The slider writes the box; typing moves the slider (the box keeps what
+  // was typed until OK reads it).
+  slider->onDrag = [&](int value) {
+    SetWandToleranceEdit(value);
+    edit->setText(QString::number(gPrefsEdit->wandTolerance));
+  };
+  QObject::connect(edit, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
+    int value = WandToleranceFromText(text.toUtf8().constData());
+    SetWandToleranceEdit(value);
+    slider->setValue(gPrefsEdit->wandTolerance);
+  });
+  QObject::connect(spread, &QCheckBox::toggled, &dialog, [](bool on) { SetExpandSpreadEdit(on); });
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QPushButton* defaults = box->addButton(TableText(kStrDefaults), QDialogButtonBox::ResetRole);
+  QObject::connect(defaults, &QPushButton::clicked, &dialog, [&] {
+    WandOptionsDefaults();
+    show();
+  });
+  QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&] {
+    int shown = 0;
+    Status read = AcceptWandOptions(edit->text().toUtf8().constData(), &shown);
+    if (read.ok()) {
+      dialog.accept();
+      return;
+    }
+    // Out of range: the nearest end goes into the box, selected, and the
+    // dialog stays open.
+    edit->setText(QString::number(shown));
+    slider->setValue(shown);
+    ShowStatus(read);
+    edit->setFocus();
+    edit->selectAll();
+  });
+  layout->addWidget(box);
+  return dialog.exec() == QDialog::Accepted;
 }

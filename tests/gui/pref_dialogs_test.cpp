@@ -25,6 +25,7 @@
 #include "engine/custom_colors.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/dialogs/pref_dialogs.h"
+#include "gui/dialogs/setup_slider.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
 #include "shell/commands.h"
@@ -133,6 +134,48 @@ TEST_F(PrefDialogsTest, DrawOptionsThicknessButtonsAndDefaults) {
                Press(d, QDialogButtonBox::Cancel);
              });
   EXPECT_EQ(int{gPrefs->drawThickness}, 1);
+}
+
+TEST_F(PrefDialogsTest, MagicWandOptionsSliderFollowsTheBoxAndOKKeepsTheToleranceInRange) {
+  QString topic;
+  EXPECT_TRUE(WithDialog([] { return RunMagicWandOptions(nullptr); },
+                         [this](QDialog* d) {
+                           EXPECT_EQ(d->windowTitle(), QStringLiteral("Magic Wand Options"));
+                           auto* edit = d->findChild<QLineEdit*>(QStringLiteral("wandTolerance"));
+                           auto* slider = d->findChild<SetupSlider*>(QStringLiteral("wandSlider"));
+                           auto* spread = d->findChild<QCheckBox*>(QStringLiteral("expandSpread"));
+                           ASSERT_TRUE(edit && slider && spread);
+                           EXPECT_EQ(edit->text(), QStringLiteral("32"));
+                           EXPECT_TRUE(spread->isChecked());
+                           edit->selectAll();
+                           QTest::keyClicks(edit, QStringLiteral("300"));
+                           EXPECT_EQ(slider->value(), 255);
+                           QTest::mouseClick(spread, Qt::LeftButton, {}, QPoint(8, spread->height() / 2));
+                           // Out of range: the message, the nearest end in the box, still open.
+                           Press(d, QDialogButtonBox::Ok);
+                           EXPECT_EQ(MessageIds(), (std::vector<int>{kStrWandToleranceRange}));
+                           EXPECT_EQ(edit->text(), QStringLiteral("255"));
+                           EXPECT_TRUE(d->isVisible());
+                           edit->selectAll();
+                           QTest::keyClicks(edit, QStringLiteral("7q"));
+                           EXPECT_EQ(slider->value(), 7);
+                           Press(d, QDialogButtonBox::Ok);
+                         },
+                         &topic));
+  EXPECT_EQ(int{gPrefs->wandTolerance}, 7);
+  EXPECT_FALSE(gPrefs->flags0 & PrefFlag::expandSpread);
+  EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/%1.html").arg(topic))) << topic.toStdString();
+
+  // Defaults, then Cancel: the preferences stay as OK left them.
+  WithDialog([] { return RunMagicWandOptions(nullptr); },
+             [](QDialog* d) {
+               for (QPushButton* b : d->findChildren<QPushButton*>())
+                 if (b->text() == QStringLiteral("Defaults")) b->click();
+               EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("wandTolerance"))->text(), QStringLiteral("32"));
+               EXPECT_TRUE(d->findChild<QCheckBox*>(QStringLiteral("expandSpread"))->isChecked());
+               Press(d, QDialogButtonBox::Cancel);
+             });
+  EXPECT_EQ(int{gPrefs->wandTolerance}, 7);
 }
 
 TEST_F(PrefDialogsTest, ScratchDiskChoiceTakesEffectOnOK) {

@@ -140,6 +140,30 @@ TEST_F(OptionDialogsTest, DrawThicknessIsOneOfFiveButtons) {
   EXPECT_EQ(int{gPrefs->drawThickness}, kDrawThicknessDefault) << "Cancel leaves the preferences";
 }
 
+TEST_F(OptionDialogsTest, WandToleranceReadsTheTypedDigitsAndOKBringsItIntoRange) {
+  const struct {
+    const char* text;
+    int value;
+  } kTexts[] = {{"40", 40}, {"12x4", 12}, {"", 0}, {"abc", 0}, {"-7", -7}, {"300", 300}, {"99999999999999", 1000000}};
+  for (const auto& t : kTexts) EXPECT_EQ(WandToleranceFromText(t.text), t.value) << t.text;
+
+  BeginPrefsEdit();
+  SetExpandSpreadEdit(false);
+  int shown = -1;
+  EXPECT_EQ(AcceptWandOptions("300", &shown).message, kStrWandToleranceRange);
+  EXPECT_EQ(shown, 255);
+  EXPECT_EQ(int{gPrefs->wandTolerance}, 32) << "nothing is committed while the dialog stays open";
+  EXPECT_EQ(AcceptWandOptions("-4", &shown).message, kStrWandToleranceRange);
+  EXPECT_EQ(shown, 0);
+  ASSERT_TRUE(AcceptWandOptions("200", &shown).ok());
+  EXPECT_EQ(int{gPrefs->wandTolerance}, 200);
+  EXPECT_FALSE(gPrefs->flags0 & PrefFlag::expandSpread);
+  BeginPrefsEdit();
+  WandOptionsDefaults();
+  EXPECT_EQ(int{gPrefsEdit->wandTolerance}, 32);
+  EXPECT_TRUE(ExpandSpreadEdit());
+}
+
 // ---------------------------------------------------------------------------
 // Settings.
 
