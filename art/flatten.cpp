@@ -83,17 +83,17 @@ void EvaluateCurve(int32_t t, int32_t* x, int32_t* y) {
   }
 }
 
-int FlattenCurve(int mode) {
-  int32_t p0x = static_cast<int32_t>((static_cast<int64_t>(curvePoints[0][0]) + 32768) >> 16) - flattenScrollX;
-  int32_t p0y = static_cast<int32_t>((static_cast<int64_t>(curvePoints[0][1]) + 32768) >> 16) - flattenScrollY;
-  int32_t p3x = static_cast<int32_t>((static_cast<int64_t>(curvePoints[3][0]) + 32768) >> 16) - flattenScrollX;
-  int32_t p3y = static_cast<int32_t>((static_cast<int64_t>(curvePoints[3][1]) + 32768) >> 16) - flattenScrollY;
-  int32_t mx, my;
-  EvaluateCurve(32768, &mx, &my);
-  int32_t d1 = CityBlock(p0x, p0y, mx, my);
-  int32_t d2 = CityBlock(p3x, p3y, mx, my);
-
-  int32_t params[10];
+int FlattenParameters(const int32_t points[4][2], int32_t params[10]) {
+  auto whole = [](int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 32768) >> 16); };
+  // The midpoint B(0.5) = (P0 + 3 C1 + 3 C2 + P3) / 8, rounded as EvaluateCurve rounds it.
+  int32_t mid[2];
+  for (int axis = 0; axis < 2; ++axis) {
+    int64_t v = Mul(8192, points[3][axis]) + Mul(24576, points[2][axis]) + Mul(24576, points[1][axis]) +
+                Mul(8192, points[0][axis]);
+    mid[axis] = static_cast<int32_t>((v + 32768) >> 16);
+  }
+  int32_t d1 = CityBlock(whole(points[0][0]), whole(points[0][1]), mid[0], mid[1]);
+  int32_t d2 = CityBlock(whole(points[3][0]), whole(points[3][1]), mid[0], mid[1]);
   int n = 0;
   if (d1 >= 31) {
     for (int k = 1; k <= 4; ++k) params[n++] = 6554 * k;
@@ -110,6 +110,16 @@ int FlattenCurve(int mode) {
   } else if (d2 >= 9) {
     params[n++] = 49152;
   }
+  return n;
+}
+
+int FlattenCurve(int mode) {
+  int32_t p0x = static_cast<int32_t>((static_cast<int64_t>(curvePoints[0][0]) + 32768) >> 16) - flattenScrollX;
+  int32_t p0y = static_cast<int32_t>((static_cast<int64_t>(curvePoints[0][1]) + 32768) >> 16) - flattenScrollY;
+  int32_t p3x = static_cast<int32_t>((static_cast<int64_t>(curvePoints[3][0]) + 32768) >> 16) - flattenScrollX;
+  int32_t p3y = static_cast<int32_t>((static_cast<int64_t>(curvePoints[3][1]) + 32768) >> 16) - flattenScrollY;
+  int32_t params[10];
+  int n = FlattenParameters(curvePoints, params);
 
   if (mode == kFlattenRecord) {
     for (int k = 0; k < n; ++k) {

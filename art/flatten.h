@@ -22,6 +22,11 @@ enum FlattenMode : int { kFlattenDraw = 0, kFlattenRecord = 1 };
 // Returns the number of points drawn (mode 0, P3 included) or recorded
 // (mode 1, P0 and P3 excluded).
 int FlattenCurve(int mode);
+// The parameters (16.16, increasing, between 0 and 1 exclusive) at which
+// FlattenCurve cuts the curve `points` (P0, C1, C2, P3 in 16.16): between
+// 1 and 9 of them, chosen by the city-block length of each half. Returns
+// their number.
+int FlattenParameters(const int32_t points[4][2], int32_t params[10]);
 // The curve at parameter t (16.16, 65536 = 1), rounded to whole units.
 void EvaluateCurve(int32_t t, int32_t* x, int32_t* y);
 

@@ -1,5 +1,6 @@
 #include "art/pathstore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,32 @@ void SetLastPoint(int16_t x, int16_t y) {
   w[r->pointCount - 2] = x;
   w[r->pointCount - 1] = static_cast<int16_t>((y & 0x7FFF) | (w[r->pointCount - 1] & kCurveBit));
   Release(r);
+}
+
+bool SetPathWords(PathRecord* r, const int16_t* words, int32_t count) {
+  if (count > r->pointCapacity && !ResizePoints(r, count)) return false;
+  if (count > 0) memcpy(Words(r), words, static_cast<size_t>(count) * 2);
+  if (r->points != kNoMem) Release(r);
+  r->pointCount = count;
+  r->bounds[0] = r->bounds[1] = 32767;
+  r->bounds[2] = r->bounds[3] = 0;
+  PathSegment segment;
+  int at = 0;
+  auto grow = [r](int x, int y) {
+    r->bounds[0] = std::min(r->bounds[0], x - 5);
+    r->bounds[1] = std::min(r->bounds[1], y - 5);
+    r->bounds[2] = std::max(r->bounds[2], x + 5);
+    r->bounds[3] = std::max(r->bounds[3], y + 5);
+  };
+  if (count >= 2) grow(AnchorWord(words[0]), AnchorWord(words[1]));
+  while (NextPathSegment(words, count, &at, &segment)) {
+    grow(segment.x, segment.y);
+    if (segment.curve) {
+      grow(segment.c1x, segment.c1y);
+      grow(segment.c2x, segment.c2y);
+    }
+  }
+  return true;
 }
 
 void DeletePath(PathRecord* record) {

@@ -117,6 +117,12 @@ void AddPathPoint(int curve);
 void AddPathLine(double x, double y);
 void AddPathCurve(double c1x, double c1y, double c2x, double c2y, double x, double y);
 void SetLastPoint(int16_t x, int16_t y);
+// Replaces the point words of `record` with `count` words (the list grows
+// when it must; it never shrinks) and sets its bounds around the anchors and
+// the control points, so that a curve bent far out of its anchors' box (an
+// edited path) is still redrawn and hit where it lies.
+// False, with the path unchanged, when memory is short.
+bool SetPathWords(PathRecord* record, const int16_t* words, int32_t count);
 void DeletePath(PathRecord* record);
 // Deletes every path with `flag` set in its pathFlags, in one pass that
 // keeps the order of the others.

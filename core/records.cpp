@@ -15,7 +15,7 @@ const char* const kUndoNames[] = {
     "Zoom", "Delete Anchor", "Levels", "Fill", "Marquee", "Lasso", "Magic Wand", "Select All",
     "Select None", "Select Inverse", "Grow Selection", "Select Similar", "Clear", "Convert",
     "Smooth Direction Points", "Add Anchor Point", "Move Anchor Point", "Adjust Line", "Thin More",
-    "Adjust Curve", "", "", "Convert to Circle", "Convert to Oval", "Convert to Square",
+    "Adjust Curve", "Move Paths", "", "Convert to Circle", "Convert to Oval", "Convert to Square",
     "Convert to Rectangle"};
 }  // namespace
 

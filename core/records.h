@@ -95,6 +95,7 @@ enum UndoKind : int16_t {
   kUndoAdjustLine = 25,
   kUndoThinMore = 26,
   kUndoAdjustCurve = 27,
+  kUndoMovePaths = 28,  // the Arrow tool dragging the selected paths
   kUndoConvertToCircle = 30,
   kUndoConvertToOval = 31,
   kUndoConvertToSquare = 32,

@@ -34,6 +34,7 @@
 #include "shell/commands.h"
 #include "shell/pixel_selection.h"
 #include "shell/document.h"
+#include "shell/editing.h"
 #include "shell/flow.h"
 #include "shell/prefs.h"
 #include "shell/tools.h"
@@ -453,6 +454,25 @@ void DispatchCommand(int command) {
     case kCmdGrowSelection:
     case kCmdSelectSimilar:
       PixelSelectionCommand(command);
+      break;
+    case kCmdSmoothPathsMin:
+    case kCmdSmoothPathsMed:
+    case kCmdSmoothPathsMax:
+      if (image) image->RefreshAll();
+      SmoothPathsCommand(command - kCmdSmoothPathsMin);
+      break;
+    case kCmdSmoothPointsMin:
+    case kCmdSmoothPointsMed:
+    case kCmdSmoothPointsMax:
+      if (image) image->RefreshAll();
+      SmoothDirectionPointsCommand(command - kCmdSmoothPointsMin);
+      break;
+    case kCmdConvertToCircle:
+    case kCmdConvertToOval:
+    case kCmdConvertToSquare:
+    case kCmdConvertToRectangle:
+      if (image) image->RefreshAll();
+      ConvertToCommand(command - kCmdConvertToCircle);
       break;
     case kCmdPreview:
     case kCmdArtwork:

@@ -111,9 +111,8 @@ const MenuItemDef* Items(const MenuItemDef (&items)[N], int* count) {
   return items;
 }
 
-// Commands whose work is not in the program yet (path editing, the
-// clipboard, Fill, the Paint Style palette): their items stay greyed rather
-// than doing nothing.
+// Commands whose work is not in the program yet (the clipboard, Fill, the
+// Paint Style palette): their items stay greyed rather than doing nothing.
 bool NotBuilt(int c) {
   switch (c) {
     case kCmdCut:
@@ -123,9 +122,7 @@ bool NotBuilt(int c) {
     case kCmdPaintStyle:
       return true;
     default:
-      return (c >= kCmdSmoothPathsMin && c <= kCmdSmoothPathsMax) ||
-             (c >= kCmdSmoothPointsMin && c <= kCmdSmoothPointsMax) ||
-             (c >= kCmdConvertToCircle && c <= kCmdConvertToRectangle);
+      return false;
   }
 }
 

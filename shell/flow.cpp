@@ -98,7 +98,7 @@ Status UndoCommand() {
   return Done();
 }
 
-void SelectAllPaths(bool select) {
+void SetAllPathsSelected(bool select) {
   int32_t count = 0;
   for (int32_t i = 0; i < gPathCount; ++i) {
     if (select) gPaths[i].pathFlags |= PathFlag::selected;
@@ -106,6 +106,10 @@ void SelectAllPaths(bool select) {
     if (gPaths[i].pathFlags & PathFlag::selected) ++count;
   }
   gDocument->selectedPathCount = count;
+}
+
+void SelectAllPaths(bool select) {
+  SetAllPathsSelected(select);
   gShellHooks.refreshPalettes();
   RefreshImageWindow();
 }

@@ -67,6 +67,9 @@ Status UndoCommand();
 // Select All (`select`) and Select None over the art: the paths' selection
 // flags and the document's count of selected paths.
 void SelectAllPaths(bool select);
+// The same flags and count without a redraw (the callers that mark the
+// change themselves).
+void SetAllPathsSelected(bool select);
 // Clear with paths selected: the selected paths go, recorded for Undo, and
 // the art is modified.
 void DeleteSelectedPaths();

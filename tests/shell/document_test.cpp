@@ -49,7 +49,8 @@ TEST_F(RecordsTest, UndoKindNames) {
   EXPECT_STREQ(UndoKindName(0), "Cannot Undo");
   EXPECT_STREQ(UndoKindName(21), "Convert");
   EXPECT_STREQ(UndoKindName(-26), "Thin More");
-  EXPECT_STREQ(UndoKindName(28), "");
+  EXPECT_STREQ(UndoKindName(28), "Move Paths");
+  EXPECT_STREQ(UndoKindName(29), "");
   EXPECT_STREQ(UndoKindName(33), "Convert to Rectangle");
   EXPECT_STREQ(UndoKindName(34), "");
 }
