@@ -158,6 +158,11 @@ void WindowToArt(const ArtView& view, int32_t wx, int32_t wy, int32_t* ax, int32
   *ay = static_cast<int32_t>((static_cast<int64_t>(wy) + view.scrollY) * 65536 / ScaleY(view));
 }
 
+void ArtToWindow(const ArtView& view, double ax, double ay, int32_t* wx, int32_t* wy) {
+  *wx = static_cast<int32_t>(std::floor(ax * ScaleX(view) / 65536)) - view.scrollX;
+  *wy = static_cast<int32_t>(std::floor(ay * ScaleY(view) / 65536)) - view.scrollY;
+}
+
 int32_t HitTolerance(const ArtView& view) {
   return static_cast<int32_t>(std::max<int64_t>(0x50000 / ScaleY(view), 4));
 }

@@ -23,6 +23,8 @@ int32_t ArtPerScreen(const ArtView& view);
 // A point of the image area (window pixels below the header band) in art
 // units.
 void WindowToArt(const ArtView& view, int32_t wx, int32_t wy, int32_t* ax, int32_t* ay);
+// An art point in the image area (the inverse of WindowToArt).
+void ArtToWindow(const ArtView& view, double ax, double ay, int32_t* wx, int32_t* wy);
 // The click's reach: 5 screen pixels in art units, at least 4.
 int32_t HitTolerance(const ArtView& view);
 // The largest distance measure a hit may have: 600 (about 3 image pixels),

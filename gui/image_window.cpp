@@ -23,6 +23,7 @@
 #include "platform/string_ids.h"
 #include "raster/sample_store.h"
 #include "shell/document.h"
+#include "shell/editing.h"
 #include "shell/tools.h"
 #include "shell/view.h"
 
@@ -437,13 +438,20 @@ void ImageWindow::mousePressEvent(QMouseEvent* e) {
     pressScrollX_ = ScrollX();
     pressScrollY_ = ScrollY();
     UpdateCursor();
+    return;
   }
-  // The touch-up and path tools have no mouse work yet: a press changes
-  // nothing.
+  if (gPathCount > 0 && ArtPress(e, tool)) {
+    pressTool_ = tool;
+    tracking_ = true;
+  }
 }
 
 void ImageWindow::mouseMoveEvent(QMouseEvent* e) {
   if (SelectionMove(e)) return;
+  if (tracking_ && artDrag_ != ArtDrag::none) {
+    ArtMove(e);
+    return;
+  }
   if (!tracking_ || pressTool_ != kToolPan) return;
   QPoint d = e->globalPosition().toPoint() - pressAt_;
   horizontalScrollBar()->setValue(pressScrollX_ - d.x());
@@ -453,6 +461,7 @@ void ImageWindow::mouseMoveEvent(QMouseEvent* e) {
 void ImageWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (SelectionRelease(e)) return;
   if (!tracking_) return;
+  if (artDrag_ != ArtDrag::none) ArtRelease(e);
   tracking_ = false;
   pressTool_ = -1;
   UpdateStatus();
@@ -530,4 +539,381 @@ void InstallConversionFeedback() {
   gHost.polygonBuilt = PolygonBuilt;
   gHost.junctionsCollected = JunctionsCollected;
   gHost.conversionStateChanged = ConversionStateChanged;
+}
+// --- the selection and path tools over the art ----------------------------------
+
+namespace {
+
+constexpr int kDragSlop = 3;  // a press that moves no more than this is a click
+
+bool Dragged(const QPoint& a, const QPoint& b) {
+  return std::abs(a.x() - b.x()) > kDragSlop || std::abs(a.y() - b.y()) > kDragSlop;
+}
+
+DrawRect UnionRect(const DrawRect& a, const DrawRect& b) {
+  if (a.right <= a.left || a.bottom <= a.top) return b;
+  if (b.right <= b.left || b.bottom <= b.top) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+DrawRect PathRectAt(int32_t path, const ArtView& v) {
+  if (path < 0 || path >= gPathCount) return {0, 0, 0, 0};
+  return PathScreenRect(&gPaths[path], v);
+}
+
+// The segments whose drawing changes when anchor `index` moves.
+void SegmentsAtAnchor(const PathShape& s, int32_t index, std::vector<int32_t>* out) {
+  int32_t last = s.AnchorCount() - 1;
+  for (int32_t k : {index - 1, index}) {
+    if (k >= 0 && k < last) out->push_back(k);
+  }
+  if (s.Closed() && (index == 0 || index == last)) {
+    out->push_back(0);
+    out->push_back(last - 1);
+  }
+  std::sort(out->begin(), out->end());
+  out->erase(std::unique(out->begin(), out->end()), out->end());
+}
+
+}  // namespace
+
+DrawRect ImageWindow::SelectionScreenRect() const {
+  ArtView v = View();
+  DrawRect r = {0, 0, 0, 0};
+  for (int32_t i = 0; i < gPathCount; ++i)
+    if (gPaths[i].pathFlags & PathFlag::selected) r = UnionRect(r, PathScreenRect(&gPaths[i], v));
+  return r;
+}
+
+void ImageWindow::BeginSelectionChange() {
+  marksErased_ = !dirty_ && !canvas_.isNull() && !gDocument->Test(Flag::redrawPending) &&
+                 gDocument->viewMode != kViewPreviewSelection;
+  if (!marksErased_) return;
+  QtDrawContext dc(&canvas_);
+  DrawContext* kept = gDocument->drawDC;
+  gDocument->drawDC = &dc;
+  DrawSelectionMarks({0, 0, canvas_.width(), canvas_.height()}, View());
+  gDocument->drawDC = kept;
+}
+
+void ImageWindow::EndSelectionChange() {
+  if (gDocument->viewMode == kViewPreviewSelection) {
+    RefreshAll();  // selected paths are drawn filled there
+  } else if (marksErased_) {
+    QtDrawContext dc(&canvas_);
+    DrawContext* kept = gDocument->drawDC;
+    gDocument->drawDC = &dc;
+    DrawSelectionMarks({0, 0, canvas_.width(), canvas_.height()}, View());
+    gDocument->drawDC = kept;
+  }
+  marksErased_ = false;
+  viewport()->update();
+  if (Main()) Main()->RefreshMenus();
+}
+
+void ImageWindow::CommitArtEdit(const std::function<bool()>& commit, DrawRect area, int32_t path) {
+  bool whole = dirty_ || canvas_.isNull() || gDocument->Test(Flag::redrawPending);
+  if (!commit()) return;
+  // The edit asked for a whole redraw; only the edited paths' old and new
+  // places are drawn again.
+  if (!whole && gPathCount > 0) {
+    ArtView v = View();
+    area = UnionRect(area, path >= 0 ? PathRectAt(path, v) : SelectionScreenRect());
+    area = {std::max(0, area.left - 2), std::max(0, area.top - 2), std::min(canvas_.width(), area.right + 2),
+            std::min(canvas_.height(), area.bottom + 2)};
+    idle_.stop();
+    CancelArtRedraw();
+    dirty_ = false;
+    if (area.right > area.left && area.bottom > area.top) {
+      DrawImageArea(area);
+      StartArt(area);
+    }
+  }
+  viewport()->update();
+  if (Main()) Main()->RefreshMenus();
+}
+
+void ImageWindow::DrawArtFeedback() {
+  if (canvas_.isNull()) return;
+  ArtView v = View();
+  QtDrawContext dc(&canvas_);
+  dc.SetXorMode(true);
+  dc.SetPen(0xFFFFFF, 1);
+  auto rect = [&] {
+    int32_t l = std::min(artPress_.x(), artNow_.x()), r = std::max(artPress_.x(), artNow_.x());
+    int32_t t = std::min(artPress_.y(), artNow_.y()), b = std::max(artPress_.y(), artNow_.y());
+    dc.BeginPath();
+    dc.MoveTo(l, t);
+    dc.LineTo(r, t);
+    dc.LineTo(r, b);
+    dc.LineTo(l, b);
+    dc.CloseFigure();
+    dc.EndPath();
+    dc.StrokePath();
+  };
+  switch (artDrag_) {
+    case ArtDrag::marquee:
+    case ArtDrag::deleteRect: rect(); break;
+    case ArtDrag::lasso:
+      for (size_t k = 2; k + 1 < lasso_.size(); k += 2) {
+        dc.MoveTo(lasso_[k - 2], lasso_[k - 1]);
+        dc.LineTo(lasso_[k], lasso_[k + 1]);
+      }
+      break;
+    case ArtDrag::moveSelection: {
+      // The selected paths' outlines where the drag puts them (their boxes
+      // for a large selection).
+      ArtView moved = v;
+      moved.scrollX -= artNow_.x() - artPress_.x();
+      moved.scrollY -= artNow_.y() - artPress_.y();
+      DrawContext* kept = gDocument->drawDC;
+      gDocument->drawDC = &dc;
+      DrawRect all = {0, 0, canvas_.width(), canvas_.height()};
+      for (int32_t i = 0; i < gPathCount; ++i) {
+        if (!(gPaths[i].pathFlags & PathFlag::selected)) continue;
+        if (gDocument->selectedPathCount <= 300) {
+          DrawPathOutline(&gPaths[i], moved, all, true);
+        }
+      }
+      gDocument->drawDC = kept;
+      if (gDocument->selectedPathCount > 300) {
+        DrawRect r = SelectionScreenRect();
+        QPoint keptPress = artPress_, keptNow = artNow_;
+        artPress_ = QPoint(r.left, r.top) + (keptNow - keptPress);
+        artNow_ = QPoint(r.right, r.bottom) + (keptNow - keptPress);
+        rect();
+        artPress_ = keptPress;
+        artNow_ = keptNow;
+      }
+      break;
+    }
+    case ArtDrag::anchor:
+    case ArtDrag::line:
+    case ArtDrag::curve: {
+      std::vector<int32_t> segments;
+      if (artDrag_ == ArtDrag::anchor) SegmentsAtAnchor(artShape_, artIndex_, &segments);
+      else if (artDrag_ == ArtDrag::line) {
+        SegmentsAtAnchor(artShape_, artIndex_, &segments);
+        SegmentsAtAnchor(artShape_, artIndex_ + 1, &segments);
+      } else segments.push_back(artIndex_);
+      std::sort(segments.begin(), segments.end());
+      segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+      for (int32_t s : segments) {
+        const ShapePoint& p = artShape_.anchors[s];
+        const ShapePoint& n = artShape_.anchors[s + 1];
+        const ShapeSegment& g = artShape_.segments[s];
+        int32_t x0, y0, x1, y1;
+        ArtToWindow(v, p.x, p.y, &x0, &y0);
+        ArtToWindow(v, n.x, n.y, &x1, &y1);
+        dc.BeginPath();
+        dc.MoveTo(x0, y0);
+        if (g.curve) {
+          int32_t a, b, c, d;
+          ArtToWindow(v, g.c1.x, g.c1.y, &a, &b);
+          ArtToWindow(v, g.c2.x, g.c2.y, &c, &d);
+          dc.BezierTo(a, b, c, d, x1, y1);
+        } else {
+          dc.LineTo(x1, y1);
+        }
+        dc.EndPath();
+        dc.StrokePath();
+      }
+      break;
+    }
+    case ArtDrag::none: break;
+  }
+}
+
+void ImageWindow::ClearArtFeedback() {
+  if (feedbackShown_) DrawArtFeedback();
+  feedbackShown_ = false;
+}
+
+bool ImageWindow::ArtPress(QMouseEvent* e, int tool) {
+  QPoint at = e->position().toPoint();
+  gDocument->Put(Flag::shiftDown, (e->modifiers() & Qt::ShiftModifier) != 0);
+  ArtView v = View();
+  int32_t ax, ay;
+  WindowToArt(v, at.x(), at.y(), &ax, &ay);
+  artPress_ = artNow_ = at;
+  feedbackShown_ = false;
+  artDrag_ = ArtDrag::none;
+  switch (tool) {
+    case kToolArrow: {
+      // A press on a selected path drags the selection as it is; elsewhere
+      // it selects first (Shift adds or takes out), then drags what it hit
+      // or, on empty space, a marquee.
+      bool shift = gDocument->Test(Flag::shiftDown);
+      pressOnSelection_ = !shift && HitPath(v, ax, ay, true, nullptr) >= 0;
+      if (pressOnSelection_) {
+        artDrag_ = ArtDrag::moveSelection;
+        return true;
+      }
+      BeginSelectionChange();
+      bool hit = ClickSelectPath(v, at.x(), at.y(), false);
+      EndSelectionChange();
+      artDrag_ = hit && gDocument->selectedPathCount > 0 && !shift ? ArtDrag::moveSelection : ArtDrag::marquee;
+      return true;
+    }
+    case kToolLasso:
+      artDrag_ = ArtDrag::lasso;
+      lasso_ = {at.x(), at.y()};
+      return true;
+    case kToolAdjustCurve:
+    case kToolAdjustLine: {
+      SegmentHit hit;
+      if (FindAnchor(v, ax, ay, false, &artPath_, &artIndex_)) {
+        artDrag_ = ArtDrag::anchor;
+        artKind_ = kUndoMoveAnchorPoint;
+      } else if (FindSegment(v, ax, ay, false, &artPath_, &hit)) {
+        artDrag_ = tool == kToolAdjustLine ? ArtDrag::line : ArtDrag::curve;
+        artKind_ = tool == kToolAdjustLine ? kUndoAdjustLine : kUndoAdjustCurve;
+        artIndex_ = hit.segment;
+      } else {
+        return false;
+      }
+      if (!ReadPathShape(&gPaths[artPath_], &artPressed_)) {
+        artDrag_ = ArtDrag::none;
+        return false;
+      }
+      artShape_ = artPressed_;
+      return true;
+    }
+    case kToolAddAnchor: {
+      int32_t path = -1;
+      SegmentHit hit;
+      if (FindSegment(v, ax, ay, false, &path, &hit))
+        CommitArtEdit([&] { return AddAnchorAtClick(v, at.x(), at.y()); }, PathRectAt(path, v), path);
+      return false;
+    }
+    case kToolDeleteAnchor:
+      artDrag_ = ArtDrag::deleteRect;
+      return true;
+    default: return false;
+  }
+}
+
+void ImageWindow::ArtMove(QMouseEvent* e) {
+  QPoint at = e->position().toPoint();
+  gDocument->Put(Flag::shiftDown, (e->modifiers() & Qt::ShiftModifier) != 0);
+  if (artDrag_ == ArtDrag::lasso) {
+    // The new piece alone is drawn; the release erases the whole line.
+    lasso_.push_back(at.x());
+    lasso_.push_back(at.y());
+    size_t n = lasso_.size();
+    QtDrawContext dc(&canvas_);
+    dc.SetXorMode(true);
+    dc.SetPen(0xFFFFFF, 1);
+    dc.MoveTo(lasso_[n - 4], lasso_[n - 3]);
+    dc.LineTo(lasso_[n - 2], lasso_[n - 1]);
+    feedbackShown_ = true;
+    viewport()->update();
+    return;
+  }
+  ClearArtFeedback();
+  artNow_ = at;
+  if (!Dragged(artPress_, artNow_) && artDrag_ != ArtDrag::anchor) {
+    viewport()->update();
+    return;
+  }
+  ArtView v = View();
+  int32_t ax, ay;
+  WindowToArt(v, at.x(), at.y(), &ax, &ay);
+  bool shift = gDocument->Test(Flag::shiftDown);
+  switch (artDrag_) {
+    case ArtDrag::anchor:
+      artShape_ = artPressed_;
+      ShapeMoveAnchor(&artShape_, artIndex_, ax, ay);
+      break;
+    case ArtDrag::line: ShapeAdjustLine(artPressed_, artIndex_, ax, ay, shift, &artShape_); break;
+    case ArtDrag::curve:
+      ShapeAdjustCurve(artPressed_, artIndex_, ax, ay, shift, 5000.0 * ArtPerScreen(v), &artShape_);
+      break;
+    default: break;
+  }
+  DrawArtFeedback();
+  feedbackShown_ = true;
+  viewport()->update();
+}
+
+void ImageWindow::ArtRelease(QMouseEvent* e) {
+  QPoint at = e->position().toPoint();
+  ClearArtFeedback();
+  if (artDrag_ == ArtDrag::lasso) {
+    for (size_t k = 2; k + 1 < lasso_.size(); k += 2) {
+      QtDrawContext dc(&canvas_);  // erased piece by piece, as it was drawn
+      dc.SetXorMode(true);
+      dc.SetPen(0xFFFFFF, 1);
+      dc.MoveTo(lasso_[k - 2], lasso_[k - 1]);
+      dc.LineTo(lasso_[k], lasso_[k + 1]);
+    }
+  }
+  ArtDrag drag = artDrag_;
+  artDrag_ = ArtDrag::none;
+  ArtView v = View();
+  bool dragged = Dragged(artPress_, at);
+  switch (drag) {
+    case ArtDrag::marquee:
+      if (dragged) {
+        int32_t a[2], b[2];
+        WindowToArt(v, std::min(artPress_.x(), at.x()), std::min(artPress_.y(), at.y()), &a[0], &a[1]);
+        WindowToArt(v, std::max(artPress_.x(), at.x()), std::max(artPress_.y(), at.y()), &b[0], &b[1]);
+        // The marquee's rectangle in image pixels.
+        const int32_t rect[4] = {static_cast<int32_t>(a[0] / gArtScale), static_cast<int32_t>(a[1] / gArtScale),
+                                 static_cast<int32_t>(b[0] / gArtScale) + 1, static_cast<int32_t>(b[1] / gArtScale) + 1};
+        BeginSelectionChange();
+        SelectPathsInRectangle(rect);
+        EndSelectionChange();
+      }
+      break;
+    case ArtDrag::lasso:
+      BeginSelectionChange();
+      SelectPathsInLasso(v, lasso_.data(), static_cast<int32_t>(lasso_.size() / 2));
+      EndSelectionChange();
+      lasso_.clear();
+      break;
+    case ArtDrag::moveSelection:
+      if (!dragged && pressOnSelection_) {
+        // A click without a drag on a selected path selects it alone.
+        BeginSelectionChange();
+        ClickSelectPath(v, artPress_.x(), artPress_.y(), false);
+        EndSelectionChange();
+      } else if (dragged) {
+        int32_t a[2], b[2];
+        WindowToArt(v, artPress_.x(), artPress_.y(), &a[0], &a[1]);
+        WindowToArt(v, at.x(), at.y(), &b[0], &b[1]);
+        CommitArtEdit([&] { return MoveSelectedPathsBy(b[0] - a[0], b[1] - a[1]); }, SelectionScreenRect(), -1);
+      }
+      break;
+    case ArtDrag::anchor:
+    case ArtDrag::line:
+    case ArtDrag::curve:
+      if (dragged || drag == ArtDrag::anchor) {
+        bool same = artShape_.anchors.size() == artPressed_.anchors.size() &&
+                    std::equal(artShape_.anchors.begin(), artShape_.anchors.end(), artPressed_.anchors.begin(),
+                               [](const ShapePoint& p, const ShapePoint& q) { return p.x == q.x && p.y == q.y; });
+        if (drag != ArtDrag::anchor || !same)
+          CommitArtEdit([&] { return CommitShapeEdit(artKind_, artPath_, artShape_); }, PathRectAt(artPath_, v),
+                        artPath_);
+      }
+      break;
+    case ArtDrag::deleteRect: {
+      // Alt on the Add tool reaches this one: a click away from anchors adds.
+      bool addElsewhere = gDocument->currentTool == kToolAddAnchor;
+      if (dragged)
+        CommitArtEdit([&] { return DeleteAnchorsInDrag(v, artPress_.x(), artPress_.y(), at.x(), at.y()); },
+                      SelectionScreenRect(), -1);
+      else {
+        int32_t ax, ay, path = -1, anchor;
+        SegmentHit hit;
+        WindowToArt(v, at.x(), at.y(), &ax, &ay);
+        if (!FindAnchor(v, ax, ay, true, &path, &anchor) && addElsewhere) FindSegment(v, ax, ay, false, &path, &hit);
+        DrawRect before = path >= 0 ? PathRectAt(path, v) : DrawRect{0, 0, 0, 0};
+        CommitArtEdit([&] { return DeleteAnchorAtClick(v, at.x(), at.y(), addElsewhere); }, before, path);
+      }
+      break;
+    }
+    case ArtDrag::none: break;
+  }
+  viewport()->update();
 }

@@ -11,8 +11,10 @@
 #include <QRegion>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
+#include "art/edit.h"
 #include "art/render.h"
 
 class QLabel;
@@ -83,6 +85,33 @@ class ImageWindow : public QAbstractScrollArea {
   void BuildSelectionOutline();
   void PaintSelection(QPainter& p, const QRegion& region);
   QPoint ImagePixel(QPointF at) const;
+  // The mouse work of the selection and path tools over the art: a press
+  // picks what the drag works on, the drag shows its feedback in
+  // exclusive-or over the canvas, the release commits and redraws only the
+  // paths it changed.
+  enum class ArtDrag { none, marquee, lasso, moveSelection, anchor, line, curve, deleteRect };
+  bool ArtPress(QMouseEvent* e, int tool);
+  void ArtMove(QMouseEvent* e);
+  void ArtRelease(QMouseEvent* e);
+  void DrawArtFeedback();  // draws (or, drawn again, erases) the feedback
+  void ClearArtFeedback();
+  // Selection changes: the anchor marks erased before and drawn after.
+  void BeginSelectionChange();
+  void EndSelectionChange();
+  // Runs an edit of the art and redraws only `area` (with the edited paths'
+  // new places) when nothing else waits to be drawn.
+  // `path`: the edited path's index, or -1 for the selected paths.
+  void CommitArtEdit(const std::function<bool()>& commit, DrawRect area, int32_t path);
+  DrawRect SelectionScreenRect() const;
+  ArtDrag artDrag_ = ArtDrag::none;
+  bool feedbackShown_ = false;
+  bool marksErased_ = false;
+  bool pressOnSelection_ = false;  // the Arrow pressed on a selected path
+  QPoint artPress_, artNow_;
+  int32_t artPath_ = -1, artIndex_ = -1;
+  int artKind_ = 0;  // the undo kind of a shape edit
+  PathShape artPressed_, artShape_;
+  std::vector<int32_t> lasso_;  // (x, y) pairs
 
   QWidget* band_ = nullptr;
   QToolButton* display_ = nullptr;
