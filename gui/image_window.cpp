@@ -655,9 +655,9 @@ void ImageWindow::DrawArtFeedback() {
     case ArtDrag::marquee:
     case ArtDrag::deleteRect: rect(); break;
     case ArtDrag::lasso:
-      for (size_t k = 2; k + 1 < lasso_.size(); k += 2) {
-        dc.MoveTo(lasso_[k - 2], lasso_[k - 1]);
-        dc.LineTo(lasso_[k], lasso_[k + 1]);
+      for (size_t k = 2; k + 1 < artLasso_.size(); k += 2) {
+        dc.MoveTo(artLasso_[k - 2], artLasso_[k - 1]);
+        dc.LineTo(artLasso_[k], artLasso_[k + 1]);
       }
       break;
     case ArtDrag::moveSelection: {
@@ -757,7 +757,7 @@ bool ImageWindow::ArtPress(QMouseEvent* e, int tool) {
     }
     case kToolLasso:
       artDrag_ = ArtDrag::lasso;
-      lasso_ = {at.x(), at.y()};
+      artLasso_ = {at.x(), at.y()};
       return true;
     case kToolAdjustCurve:
     case kToolAdjustLine: {
@@ -798,14 +798,14 @@ void ImageWindow::ArtMove(QMouseEvent* e) {
   gDocument->Put(Flag::shiftDown, (e->modifiers() & Qt::ShiftModifier) != 0);
   if (artDrag_ == ArtDrag::lasso) {
     // The new piece alone is drawn; the release erases the whole line.
-    lasso_.push_back(at.x());
-    lasso_.push_back(at.y());
-    size_t n = lasso_.size();
+    artLasso_.push_back(at.x());
+    artLasso_.push_back(at.y());
+    size_t n = artLasso_.size();
     QtDrawContext dc(&canvas_);
     dc.SetXorMode(true);
     dc.SetPen(0xFFFFFF, 1);
-    dc.MoveTo(lasso_[n - 4], lasso_[n - 3]);
-    dc.LineTo(lasso_[n - 2], lasso_[n - 1]);
+    dc.MoveTo(artLasso_[n - 4], artLasso_[n - 3]);
+    dc.LineTo(artLasso_[n - 2], artLasso_[n - 1]);
     feedbackShown_ = true;
     viewport()->update();
     return;
@@ -840,12 +840,12 @@ void ImageWindow::ArtRelease(QMouseEvent* e) {
   QPoint at = e->position().toPoint();
   ClearArtFeedback();
   if (artDrag_ == ArtDrag::lasso) {
-    for (size_t k = 2; k + 1 < lasso_.size(); k += 2) {
+    for (size_t k = 2; k + 1 < artLasso_.size(); k += 2) {
       QtDrawContext dc(&canvas_);  // erased piece by piece, as it was drawn
       dc.SetXorMode(true);
       dc.SetPen(0xFFFFFF, 1);
-      dc.MoveTo(lasso_[k - 2], lasso_[k - 1]);
-      dc.LineTo(lasso_[k], lasso_[k + 1]);
+      dc.MoveTo(artLasso_[k - 2], artLasso_[k - 1]);
+      dc.LineTo(artLasso_[k], artLasso_[k + 1]);
     }
   }
   ArtDrag drag = artDrag_;
@@ -868,9 +868,9 @@ void ImageWindow::ArtRelease(QMouseEvent* e) {
       break;
     case ArtDrag::lasso:
       BeginSelectionChange();
-      SelectPathsInLasso(v, lasso_.data(), static_cast<int32_t>(lasso_.size() / 2));
+      SelectPathsInLasso(v, artLasso_.data(), static_cast<int32_t>(artLasso_.size() / 2));
       EndSelectionChange();
-      lasso_.clear();
+      artLasso_.clear();
       break;
     case ArtDrag::moveSelection:
       if (!dragged && pressOnSelection_) {

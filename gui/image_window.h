@@ -111,7 +111,7 @@ class ImageWindow : public QAbstractScrollArea {
   int32_t artPath_ = -1, artIndex_ = -1;
   int artKind_ = 0;  // the undo kind of a shape edit
   PathShape artPressed_, artShape_;
-  std::vector<int32_t> lasso_;  // (x, y) pairs
+  std::vector<int32_t> artLasso_;  // the Lasso over the art: (x, y) pairs
 
   QWidget* band_ = nullptr;
   QToolButton* display_ = nullptr;
