@@ -59,6 +59,9 @@ inline constexpr DocFlag imageHasFile{5, 0x08};
 inline constexpr DocFlag imageUntitled{5, 0x04};
 inline constexpr DocFlag pathsDroppedMemory{5, 0x02};
 inline constexpr DocFlag writingClipboard{5, 0x01};
+// The Info palette shows all its groups; kept for the run across closing
+// and opening the palette (every run starts collapsed).
+inline constexpr DocFlag infoExpanded{6, 0x80};
 inline constexpr DocFlag modalDialogUp{6, 0x40};
 inline constexpr DocFlag thinningBackupMissing{6, 0x20};
 inline constexpr DocFlag pathTools{6, 0x1F};
@@ -293,6 +296,9 @@ inline constexpr uint8_t exportTaggedOnly = 0x80;   // flags0, "Export tagged co
 inline constexpr uint8_t batchReplaceFiles = 0x01;  // flags1
 inline constexpr uint8_t savePositions = 0x02;      // flags1
 inline constexpr uint8_t paintStyleOpen = 0x04;     // flags1
+// Design note: flags1 0x08 was unused; set, the toolbox was hidden at exit and
+// the next start keeps it hidden (clear in older files: shown).
+inline constexpr uint8_t toolboxHidden = 0x08;      // flags1
 inline constexpr uint8_t eliminateHidden = 0x10;    // flags1
 inline constexpr uint8_t paletteTaggedOnly = 0x20;  // flags1, the Paint Style palette shows tagged colors only
 // Design note: process colors follow one of two rules, chosen here because the

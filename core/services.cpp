@@ -147,9 +147,17 @@ int16_t InLine(char* buffer, int16_t max, int16_t file) {
 
 const char* ScratchName(int store) { return store >= 0 && store < kStoreCount ? kStoreNames[store] : ""; }
 
+const char* ScratchFolder() { return gPrefs->scratchFolder[0] ? gPrefs->scratchFolder : TempFolder(); }
+
+namespace {
+constexpr const char kScratchTag[] = ".tessary-";
+}  // namespace
+
 bool ScratchPath(const char* name, char* path) {
-  const char* folder = gPrefs->scratchFolder[0] ? gPrefs->scratchFolder : TempFolder();
-  return CopyName(path, folder) && AppendName(path, name);
+  char pid[24];
+  ProcessTag(pid, sizeof pid);
+  return CopyName(path, ScratchFolder()) && AppendName(path, name) && AppendName(path, kScratchTag) &&
+         AppendName(path, pid);
 }
 
 int16_t CreateScratch(const char* path) {
@@ -170,9 +178,9 @@ int16_t OpenScratchStore(int store) {
 }
 
 void DeleteStaleScratchFiles(const char* folder) {
-  char path[kNameBufferSize];
+  char prefix[kNameBufferSize];
   for (const char* name : kStoreNames)
-    if (CopyName(path, folder) && AppendName(path, name)) FileDelete(path);
+    if (CopyName(prefix, name) && AppendName(prefix, kScratchTag)) RemoveFilesOfEndedProcesses(folder, prefix);
 }
 
 Status SpoolWorkBits(bool rowProgress) {

@@ -71,15 +71,20 @@ enum ScratchStore : int {
 };
 extern int16_t scratchHandles[kStoreCount];
 const char* ScratchName(int store);  // "memtemp", "dgtemp", ...
-// The full path of a scratch store's file; false when it does not fit a
-// name buffer.
+// The scratch folder in use (ends with the separator).
+const char* ScratchFolder();
+// The full path of a scratch store's file, the store's name tagged with
+// this process ("memtemp.tessary-<pid>"), so that two running programs never
+// share a store; false when it does not fit a name buffer.
 bool ScratchPath(const char* name, char* path);
 // Deletes a file of that name and creates it empty: its handle, or -1.
 int16_t CreateScratch(const char* path);
 // The store's handle, creating the file on first use. When it cannot be
 // created: -1, and the work stops with message 155 (StopWith).
 int16_t OpenScratchStore(int store);
-// Deletes the six store names from a folder (program start).
+// Deletes from a folder the stores that a process of ours left when it
+// ended without deleting them (a crash, a kill); files of running processes
+// and every other name, a plain "memtemp" among them, stay (program start).
 void DeleteStaleScratchFiles(const char* folder);
 
 // Writes every row of the working bitmap to "memtemp", which becomes the

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/records.h"
@@ -44,6 +45,39 @@ class HelpKey : public QObject {
     OpenHelp(topic);
     return true;
   }
+};
+
+// How long the start-up splash stays when nothing is pressed.
+constexpr int kSplashMs = 4000;
+
+// Closes the splash at the first press of a key or a mouse button. A key
+// pressed while the splash has the keyboard goes on to the main window, so
+// that Ctrl+O still opens; a click elsewhere reaches what it clicked.
+class SplashEnder : public QObject {
+ public:
+  explicit SplashEnder(QDialog* splash) : QObject(splash), splash_(splash) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    bool key = e->type() == QEvent::KeyPress;
+    if (!key && e->type() != QEvent::MouseButtonPress && e->type() != QEvent::NonClientAreaMouseButtonPress)
+      return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || done_) return false;
+    done_ = true;
+    bool onSplash = w->window() == splash_;
+    splash_->close();
+    if (!key || !onSplash || !Main()) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count());
+    Main()->activateWindow();
+    QApplication::sendEvent(Main()->focusWidget() ? Main()->focusWidget() : Main(), &copy);
+    return true;
+  }
+
+ private:
+  QDialog* splash_;
+  bool done_ = false;
 };
 
 }  // namespace
@@ -99,8 +133,14 @@ void ShowAbout(bool splash) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
   layout->addWidget(buttons);
   if (splash) {
-    // The splash shows itself without stopping the start.
+    // The splash shows itself without stopping the start, and goes by
+    // itself after a few seconds or at the first click or key anywhere in
+    // the program, which then does what it does without the splash.
     box->setModal(false);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* ender = new SplashEnder(box);
+    qApp->installEventFilter(ender);
+    QTimer::singleShot(kSplashMs, box, &QWidget::close);
     box->show();
   } else {
     box->exec();

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <vector>
@@ -199,7 +200,11 @@ ArtView ImageWindow::View() const {
 void ImageWindow::PlaceBands() {
   band_->setGeometry(0, 0, width(), kHeaderBand);
   display_->setGeometry(2, 1, 140, kHeaderBand - 2);
-  status_->setGeometry(0, height() - kStatusLine, width(), kStatusLine);
+  // The status line runs along the image area's bottom edge, above the
+  // horizontal scroll bar and left of the vertical one, so that showing a
+  // scroll bar never covers it.
+  QRect area = viewport()->geometry();
+  status_->setGeometry(area.left(), area.bottom() + 1, area.width(), kStatusLine);
 }
 
 void ImageWindow::resizeEvent(QResizeEvent* e) {
@@ -407,8 +412,8 @@ void ImageWindow::UpdateCursor() {
   }
 }
 
-bool ImageWindow::ZoomAbout(double factor, int32_t cx, int32_t cy) {
-  ZoomStep z = ::ZoomAbout(factor, cx, cy, ScrollX(), ScrollY(), ClientWidth(), ClientHeight());
+bool ImageWindow::ZoomAbout(double factor, int32_t cx, int32_t cy, bool keepUnderPoint) {
+  ZoomStep z = ::ZoomAbout(factor, cx, cy, ScrollX(), ScrollY(), ClientWidth(), ClientHeight(), keepUnderPoint);
   if (!z.changed) {
     UpdateWindowTitle();
     return false;
@@ -468,6 +473,20 @@ void ImageWindow::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ImageWindow::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void ImageWindow::wheelEvent(QWheelEvent* e) {
+  // Ctrl and the wheel zoom about the pointer, one step of the Zoom tool
+  // per notch; the wheel alone scrolls.
+  if (!(e->modifiers() & Qt::ControlModifier) || !gDocument->imageWindow) {
+    QAbstractScrollArea::wheelEvent(e);
+    return;
+  }
+  e->accept();
+  wheel_ += e->angleDelta().y();
+  QPoint at = e->position().toPoint();
+  for (; wheel_ >= 120; wheel_ -= 120) ZoomAbout(kZoomInFactor, at.x(), at.y(), true);
+  for (; wheel_ <= -120; wheel_ += 120) ZoomAbout(kZoomOutFactor, at.x(), at.y(), true);
+}
 // --- the conversion's own feedback -------------------------------------------
 
 namespace {

@@ -37,9 +37,10 @@ class ImageWindow : public QAbstractScrollArea {
   // The image area's size in screen pixels.
   int32_t ClientWidth() const;
   int32_t ClientHeight() const;
-  // Zooms about a point of the image area by a factor (the zoom rules).
-  // Returns true when the scale changed.
-  bool ZoomAbout(double factor, int32_t cx, int32_t cy);
+  // Zooms about a point of the image area by a factor (the zoom rules; with
+  // `keepUnderPoint` the image point stays under it rather than coming to
+  // the centre). Returns true when the scale changed.
+  bool ZoomAbout(double factor, int32_t cx, int32_t cy, bool keepUnderPoint = false);
   // The status line's text, after a tool or key change.
   void UpdateStatus();
   // The view of the art in this window now.
@@ -66,6 +67,7 @@ class ImageWindow : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   void Rebuild();
@@ -134,6 +136,7 @@ class ImageWindow : public QAbstractScrollArea {
   QRect outlineBox_;
   int antsPhase_ = 0;
   QTimer ants_;
+  int wheel_ = 0;  // wheel turns not yet zoomed (1/8 degree)
 };
 
 // Fills the host's conversion feedback: the polygon edges drawn as they are

@@ -1,10 +1,15 @@
-// tessary: the desktop program. One instance per user: a second start hands
-// its file to the first (which comes forward) and exits with 0.
+// tessary: the desktop program. One instance per user and display: a second
+// start hands its file to the first (which comes forward) and exits with 0.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTimer>
+
+#include <unistd.h>
 
 #include "core/host.h"
 #include "core/records.h"
@@ -13,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/qt_backend.h"
 #include "raster/pixel_writers.h"
+#include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/startup.h"
 #include "shell/tools.h"
@@ -20,12 +26,22 @@
 
 namespace {
 
-// The local socket that stands for the single instance: named after the
-// program and the user.
+// The local socket that stands for the single instance. One instance per
+// user and display (or session, without a display): a start in another
+// session, on another display or by another user starts its own. The socket
+// lives in the user's runtime folder, which only the user can enter; without
+// one, in the temporary folder under a name that carries the user id.
 QString InstanceName() {
-  QByteArray user = qgetenv("USER");
-  if (user.isEmpty()) user = qgetenv("LOGNAME");
-  return QStringLiteral("tessary-") + QString::fromLocal8Bit(user);
+  QString where = qEnvironmentVariable("DISPLAY");
+  if (where.isEmpty()) where = qEnvironmentVariable("WAYLAND_DISPLAY");
+  if (where.isEmpty()) where = qEnvironmentVariable("XDG_SESSION_ID");
+  for (QChar& c : where)
+    if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-')) c = QLatin1Char('_');
+  QString name = QStringLiteral("tessary-%1-%2").arg(static_cast<qulonglong>(getuid())).arg(where);
+  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+    return QDir(runtime).filePath(name);
+  return QDir(QDir::tempPath()).filePath(name);
 }
 
 // True when another instance answered: it was asked to come forward (and
@@ -34,11 +50,45 @@ bool HandOverToRunning(const QString& file) {
   QLocalSocket socket;
   socket.connectToServer(InstanceName());
   if (!socket.waitForConnected(1000)) return false;
-  socket.write((QStringLiteral("raise\n") + file + QLatin1Char('\n')).toUtf8());
+  // The name means what it means here: a relative name is made whole
+  // against this start's folder, not the running instance's.
+  QString whole = file.isEmpty() ? file : QFileInfo(file).absoluteFilePath();
+  socket.write((QStringLiteral("raise\n") + whole + QLatin1Char('\n')).toUtf8());
   socket.waitForBytesWritten(1000);
   socket.disconnectFromServer();
   return true;
 }
+
+// Files handed over by later starts, opened one after the other once
+// nothing stands in the way: a modal dialog or message box of ours, or an
+// open or conversion running, keeps them waiting (the dialog works on the
+// document that is open).
+class HandedFiles : public QObject {
+ public:
+  explicit HandedFiles(MainWindow* window) : window_(window) {
+    retry_.setInterval(200);
+    QObject::connect(&retry_, &QTimer::timeout, this, [this] { OpenWaiting(); });
+  }
+  void Add(const QString& file) {
+    waiting_ << file;
+    OpenWaiting();
+  }
+
+ private:
+  void OpenWaiting() {
+    if (QApplication::activeModalWidget() || gDocument->Test(Flag::modalDialogUp) || gDocument->Test(Flag::busy) ||
+        MenusGreyed()) {
+      retry_.start();
+      return;
+    }
+    retry_.stop();
+    while (!waiting_.isEmpty()) window_->OpenFile(waiting_.takeFirst());
+  }
+
+  MainWindow* window_;
+  QStringList waiting_;
+  QTimer retry_;
+};
 
 void BringForward(MainWindow* main) {
   if (main->isMinimized()) main->showNormal();
@@ -58,6 +108,7 @@ int main(int argc, char** argv) {
 
   if (HandOverToRunning(file)) return 0;
   QLocalServer server;
+  server.setSocketOptions(QLocalServer::UserAccessOption);
   if (!server.listen(InstanceName())) {
     // A socket left by an instance that ended without closing it.
     QLocalServer::removeServer(InstanceName());
@@ -70,13 +121,14 @@ int main(int argc, char** argv) {
   MainWindow window;
   SetQtMessageParent(&window);
   window.PlaceFromPreferences();
-  QObject::connect(&server, &QLocalServer::newConnection, &window, [&server, &window] {
+  HandedFiles handed(&window);
+  QObject::connect(&server, &QLocalServer::newConnection, &window, [&server, &window, &handed] {
     while (QLocalSocket* socket = server.nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::readyRead, &window, [socket, &window] {
+      QObject::connect(socket, &QLocalSocket::readyRead, &window, [socket, &window, &handed] {
         if (!socket->canReadLine()) return;
         QStringList lines = QString::fromUtf8(socket->readAll()).split(QLatin1Char('\n'));
         BringForward(&window);
-        if (lines.size() > 1 && !lines.at(1).isEmpty() && !gDocument->Test(Flag::busy)) window.OpenFile(lines.at(1));
+        if (lines.size() > 1 && !lines.at(1).isEmpty()) handed.Add(lines.at(1));
       });
       QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     }

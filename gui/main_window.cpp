@@ -139,7 +139,7 @@ class KeyFilter : public QObject {
       else if (ctrl && k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9) ch = '0' + (k->key() - Qt::Key_0);
       else if (ctrl && (k->key() == Qt::Key_Equal || k->key() == Qt::Key_Plus)) ch = '=';
       else if (ctrl && k->key() == Qt::Key_Minus) ch = '-';
-      command = AcceleratorCommand(ch, ctrl);
+      command = AcceleratorCommand(ch, ctrl, (k->modifiers() & Qt::ShiftModifier) != 0);
     }
     if (!command) return false;
     if (CommandEnabled(command)) DispatchCommand(command);
@@ -292,8 +292,10 @@ bool MainWindow::QuitApplication() {
   if (!AskCloseDocument().ok()) return false;
   // The palettes' state, then the window's place, into the preferences.
   bool info = gDocument->infoWindow != nullptr;
+  bool toolbox = gDocument->Test(Flag::toolboxVisible);
   for (PrefsRecord* p : {gPrefs, gPrefsEdit}) {
     p->flags0 = info ? (p->flags0 | PrefFlag::infoPaletteOpen) : (p->flags0 & ~PrefFlag::infoPaletteOpen);
+    p->flags1 = toolbox ? (p->flags1 & ~PrefFlag::toolboxHidden) : (p->flags1 | PrefFlag::toolboxHidden);
     p->flags1 &= static_cast<uint8_t>(~PrefFlag::paintStyleOpen);
     QRect g = isMaximized() ? normalGeometry() : geometry();
     p->mainWindow[0] = g.left();

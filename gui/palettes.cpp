@@ -153,13 +153,17 @@ class InfoPalette : public QWidget {
     group("Template", {{"Mode:", &mode_}, {"Width:", &width_}, {"Height:", &height_}, {"Image Size:", &size_},
                        {"Resolution:", &resolution_}});
     layout = keep;
-    // Every run starts collapsed.
-    rest_->hide();
-    QObject::connect(knob_, &QToolButton::clicked, this, [this] {
-      bool expand = !rest_->isVisible();
+    // Collapsed or expanded as last set in this run (every run starts
+    // collapsed).
+    auto show = [this](bool expand) {
       rest_->setVisible(expand);
       knob_->setArrowType(expand ? Qt::DownArrow : Qt::RightArrow);
       adjustSize();
+    };
+    show(gDocument->Test(Flag::infoExpanded));
+    QObject::connect(knob_, &QToolButton::clicked, this, [show] {
+      gDocument->Put(Flag::infoExpanded, !gDocument->Test(Flag::infoExpanded));
+      show(gDocument->Test(Flag::infoExpanded));
     });
     Refresh();
     adjustSize();

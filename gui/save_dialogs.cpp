@@ -25,23 +25,6 @@ struct SaveType {
   const char* ext;  // with its dot
 };
 
-// The art formats in the order of the type list, with what each sets.
-struct ArtType {
-  SaveType type;
-  int16_t format;   // output format
-  bool preview;     // EPS with a preview
-};
-const ArtType kArtTypes[] = {
-    {{kStrTypeVexmoor, ".qv"}, kFormatEps5, false},
-    {{kStrTypeVexmoorEps, ".eps"}, kFormatEps5, true},
-    {{kStrTypeMetafile, ".emf"}, kFormatMetafile, false},
-    {{kStrTypeDxf, ".dxf"}, kFormatDxf, false},
-#ifdef TESS_HAVE_SVG_PDF
-    {{kStrTypeSvg, ".svg"}, kFormatSvg, false}, {{kStrTypePdf, ".pdf"}, kFormatPdf, false},
-#endif
-};
-constexpr int kArtTypeCount = sizeof kArtTypes / sizeof kArtTypes[0];
-
 QString WithExtension(const QString& name, const char* ext) {
   int slash = name.lastIndexOf(QLatin1Char('/'));
   int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -51,6 +34,8 @@ QString WithExtension(const QString& name, const char* ext) {
 
 class TypedSaveDialog : public QFileDialog {
  public:
+  // `start` is the proposed name: its folder, and its name with the initial
+  // type's extension.
   TypedSaveDialog(QWidget* parent, const std::vector<SaveType>& types, int initial, const QString& start)
       : QFileDialog(parent), types_(types) {
     setObjectName(QStringLiteral("saveAs"));
@@ -91,6 +76,16 @@ class TypedSaveDialog : public QFileDialog {
       edit->setText(edit->text() + QString::fromUtf8(types_[current_].ext));
       return;
     }
+    if (edit && !edit->text().isEmpty()) {
+      // The open image's own file is never replaced: the dialog says so and
+      // stays open for another name.
+      QFileInfo typed(edit->text());
+      QString full = typed.isAbsolute() ? typed.absoluteFilePath() : QFileInfo(directory(), edit->text()).absoluteFilePath();
+      if (RefuseInputAsOutput(full.toUtf8().constData())) return;
+      // The name typed is the one taken: a file the list still shows
+      // selected from an earlier name must not stand in for it.
+      selectFile(full);
+    }
     QFileDialog::accept();
   }
 
@@ -106,32 +101,27 @@ class TypedSaveDialog : public QFileDialog {
 Status SaveArtAsDialog() {
   *gPrefsEdit = *gPrefs;
   std::vector<SaveType> types;
-  for (const ArtType& t : kArtTypes) types.push_back(t.type);
-  // The first type, EPS with a preview, the metafile, DXF, SVG or PDF by the
-  // preferences.
-  int initial = 0;
-  for (int k = 0; k < kArtTypeCount; ++k)
-    if (kArtTypes[k].format == gPrefsEdit->outputFormat && kArtTypes[k].format != kFormatEps5) initial = k;
-  if (gPrefsEdit->outputFormat < kFormatMetafile && gPrefsEdit->previewKind != kPreviewNone) initial = 1;
+  for (const ArtSaveType& t : kArtSaveTypes) types.push_back({t.label, t.ext});
+  int initial = ArtSaveTypeOf(*gPrefsEdit);
   QString start = QString::fromUtf8(gImage->docName);
   gDocument->Set(Flag::modalDialogUp);
   int result = 0;
   for (;;) {
     TypedSaveDialog dialog(Main(), types, initial, start);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) break;
-    const ArtType& chosen = kArtTypes[dialog.Current()];
     QString path = dialog.selectedFiles().first();
-    gPrefsEdit->outputFormat = chosen.format;
-    if (chosen.format == kFormatEps5 && !chosen.preview) gPrefsEdit->previewKind = kPreviewNone;
-    if (chosen.format == kFormatEps5 && chosen.preview && !IsTiffPreview(gPrefsEdit->previewKind))
-      gPrefsEdit->previewKind = kPreviewHeaderOnly;
-    if (chosen.format == kFormatEps5 && gPrefsEdit->previewKind != kPreviewNone && !ChooseEpsPreview(Main(), &gPrefsEdit->previewKind)) {
+    QByteArray name = path.toUtf8();
+    // A name typed with the extension of a known type is saved in that type,
+    // whatever type the list showed.
+    int chosen = ArtSaveTypeOfName(name.constData());
+    if (chosen < 0) chosen = dialog.Current();
+    if (TakeArtSaveType(chosen, gPrefsEdit) && !ChooseEpsPreview(Main(), &gPrefsEdit->previewKind)) {
       // Cancel in the EPS Format dialog goes back to the file dialog.
       start = path;
-      initial = dialog.Current();
+      initial = chosen;
       continue;
     }
-    if (!CopyName(gImage->docName, path.toUtf8().constData())) {
+    if (!CopyName(gImage->docName, name.constData())) {
       ShowWarning(kStrNameTooLong);
       break;
     }
@@ -151,7 +141,9 @@ Status SavePixelImageDialog(char* path) {
   *gPrefsEdit = *gPrefs;
   std::vector<SaveType> types = {{kStrTypeRanvelle, PixelTypeExtension(0)}, {kStrTypeTiff, PixelTypeExtension(1)}};
   gDocument->Set(Flag::modalDialogUp);
-  TypedSaveDialog dialog(Main(), types, DefaultPixelType(), QString::fromUtf8(gImage->path));
+  char proposed[kNameBufferSize];
+  if (!ProposePixelImageName(DefaultPixelType(), proposed)) CopyName(proposed, gImage->path);
+  TypedSaveDialog dialog(Main(), types, DefaultPixelType(), QString::fromUtf8(proposed));
   bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   gDocument->Clear(Flag::modalDialogUp);
   if (!ok || !CopyName(path, dialog.selectedFiles().first().toUtf8().constData())) return Cancelled();

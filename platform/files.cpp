@@ -216,31 +216,33 @@ int FileOpenCount() {
 
 void FileFailWritesAfter(int64_t bytes) { gWriteBudget = bytes; }
 
-namespace {
+void ProcessTag(char* out, size_t size) { snprintf(out, size, "%ld", static_cast<long>(getpid())); }
 
-// A replacement's temporary is named ".<target>.tessary-<pid>-<n>". One whose
-// process no longer runs was left by a crash (or a kill) before its commit
-// or discard: it is removed when the same target is next replaced, so that
-// crashes do not pile hidden files up beside the user's art. A temporary of
-// a process that still runs, ours included, is left alone.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+void RemoveFilesOfEndedProcesses(const char* folder, const char* prefix) {
+  DIR* dir = opendir(folder[0] ? folder : ".");
   if (!dir) return;
+  size_t length = strlen(prefix);
   while (dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
-    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    if (strncmp(name, prefix, length) != 0) continue;
+    // "<pid>" or "<pid>-<n>", digits only, and nothing after them.
+    const char* p = name + length;
+    const char* digits = p;
     long pid = 0;
-    unsigned counter = 0;
-    char rest = 0;
-    if (sscanf(name + prefix.size(), "%ld-%u%c", &pid, &counter, &rest) != 2 || pid <= 0) continue;
+    while (*p >= '0' && *p <= '9' && p - digits < 9) pid = pid * 10 + (*p++ - '0');
+    if (p == digits || pid <= 0) continue;
+    if (*p == '-') {
+      const char* counter = ++p;
+      while (*p >= '0' && *p <= '9') ++p;
+      if (p == counter) continue;
+    }
+    if (*p) continue;
     if (pid == static_cast<long>(getpid())) continue;
     if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    unlink((folder + name).c_str());
+    unlink((std::string(folder) + name).c_str());
   }
   closedir(dir);
 }
-
-}  // namespace
 
 int16_t FileCreateReplacing(const char* path) {
   // A link is followed, so that the file it names gets the new contents.
@@ -269,7 +271,11 @@ int16_t FileCreateReplacing(const char* path) {
   std::string prefix(1, '.');
   prefix.append(base, 0, 200);  // within the longest name a folder holds
   prefix += ".tessary-";
-  RemoveStaleTemporaries(folder, prefix);
+  // A replacement's temporary is named ".<target>.tessary-<pid>-<n>". Those
+  // a crash (or a kill) left before their commit or discard are removed
+  // when the same target is next replaced, so that crashes do not pile
+  // hidden files up beside the user's art.
+  RemoveFilesOfEndedProcesses(folder.c_str(), prefix.c_str());
   int fd = -1;
   std::string temp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

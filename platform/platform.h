@@ -82,6 +82,17 @@ int16_t FileCreateReplacing(const char* path);
 int FileCommit(int16_t file);   // 0 ok; -1 failure: the temporary is gone, the target untouched
 void FileDiscard(int16_t file);
 
+// Files that a process of ours names after itself, "<prefix><pid>" or
+// "<prefix><pid>-<n>" (scratch stores, replacement temporaries), so that two
+// processes never share one and a later process can tell which were left by
+// a process that has ended. ProcessTag writes this process's "<pid>".
+void ProcessTag(char* out, size_t size);
+// Removes the files of `folder` (ending with the separator; "" is the
+// current folder) named `prefix` followed by the id of a process that has
+// ended, with or without "-<n>". Any other name, and the files of running
+// processes (ours included), stay.
+void RemoveFilesOfEndedProcesses(const char* folder, const char* prefix);
+
 // What a name stands for (symbolic links followed).
 enum FileKind : int { kFileMissing = 0, kFileRegular = 1, kFileFolder = 2, kFileSpecial = 3 };
 int FileKindOf(const char* path);

@@ -176,14 +176,7 @@ bool TakeNextBatchItem(char* path, char* sourceFolder) {
 }
 
 bool BatchOutputName(const char* imageName, char* artName) {
-  const char* ext;
-  switch (gPrefs->outputFormat) {
-    case kFormatMetafile: ext = ".emf"; break;
-    case kFormatDxf: ext = ".dxf"; break;
-    case kFormatSvg: ext = ".svg"; break;
-    case kFormatPdf: ext = ".pdf"; break;
-    default: ext = gPrefs->previewKind ? ".eps" : ".qv"; break;
-  }
+  const char* ext = kArtSaveTypes[ArtSaveTypeOf(*gPrefs)].ext;
   std::string name(imageName, StemLength(imageName));
   return CopyName(artName, (name + ext).c_str());
 }
@@ -373,42 +366,15 @@ bool BeginBatchProcessing() {
 // ---------------------------------------------------------------------------
 // The Format box.
 
-namespace {
-
-struct BatchFormatEntry {
-  int label;
-  int16_t format;
-  bool preview;
-};
-const BatchFormatEntry kBatchFormats[kBatchFormatCount] = {
-    {kStrTypeVexmoor, kFormatEps5, false},
-    {kStrTypeVexmoorEps, kFormatEps5, true},
-    {kStrTypeEnhancedMetafile, kFormatMetafile, false},
-    {kStrTypeDxf, kFormatDxf, false},
-};
-
-}  // namespace
-
-int BatchFormatLabel(int index) { return index >= 0 && index < kBatchFormatCount ? kBatchFormats[index].label : 0; }
-
-int BatchFormatIndex() {
-  switch (gPrefsEdit->outputFormat) {
-    case kFormatMetafile: return 2;
-    case kFormatDxf: return 3;
-    default: return gPrefsEdit->previewKind != kPreviewNone ? 1 : 0;
-  }
+// The box lists the types of Save Art As; only the metafile's text differs.
+int BatchFormatLabel(int index) {
+  if (index < 0 || index >= kBatchFormatCount) return 0;
+  return kArtSaveTypes[index].format == kFormatMetafile ? kStrTypeEnhancedMetafile : kArtSaveTypes[index].label;
 }
 
-bool SetBatchFormat(int index) {
-  if (index < 0 || index >= kBatchFormatCount) return false;
-  const BatchFormatEntry& e = kBatchFormats[index];
-  gPrefsEdit->outputFormat = e.format;
-  if (e.format == kFormatEps5) {
-    if (!e.preview) gPrefsEdit->previewKind = kPreviewNone;
-    else if (gPrefsEdit->previewKind == kPreviewNone) gPrefsEdit->previewKind = kPreviewHeaderOnly;
-  }
-  return e.preview;
-}
+int BatchFormatIndex() { return ArtSaveTypeOf(*gPrefsEdit); }
+
+bool SetBatchFormat(int index) { return TakeArtSaveType(index, gPrefsEdit); }
 
 const char* BatchDestinationStart() { return gDocument->batchDestFolder; }
 

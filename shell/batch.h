@@ -11,6 +11,7 @@
 
 #include "core/status.h"
 #include "platform/platform.h"
+#include "shell/document.h"
 #include "shell/flow.h"
 #include "shell/option_dialogs.h"
 
@@ -141,15 +142,15 @@ bool BeginBatchProcessing();
 
 // ---------------------------------------------------------------------------
 // The Format box of the Save Batch Format and Batch Destination dialogs:
-// "Vexmoor (*.qv)", "Vexmoor EPS (*.eps)", "Enhanced Metafile (*.emf)",
-// "DXF (*.dxf)".
-inline constexpr int kBatchFormatCount = 4;
+// the art types of Save Art As (kArtSaveTypes), the metafile's entry
+// reading "Enhanced Metafile (*.emf)".
+inline constexpr int kBatchFormatCount = kArtSaveTypeCount;
 int BatchFormatLabel(int index);  // string id of the box's entry
 // The entry that shows the working copy's format and preview.
 int BatchFormatIndex();
-// Takes the entry into the working copy: the plain EPS without a preview,
-// the EPS with a preview (the header-only preview unless one is set), the metafile or DXF. True when the art then carries a preview, so
-// that the EPS Format dialog is to confirm it before the dialog closes.
+// Takes the entry into the working copy (TakeArtSaveType). True when the art
+// then carries a preview, so that the EPS Format dialog is to confirm it
+// before the dialog closes.
 bool SetBatchFormat(int index);
 // The folder the destination dialog opens in: the destination chosen
 // before, else "" (the current folder).

@@ -18,7 +18,7 @@ const MenuItemDef kFile[] = {
     {0, 0, nullptr, ""},
     {kCmdClose, 0, "&Close", "Ctrl+W"},
     {kCmdSaveArt, 0, "&Save Art", "Ctrl+S"},
-    {kCmdSaveArtAs, 0, "Save Art &As...", ""},
+    {kCmdSaveArtAs, 0, "Save Art &As...", "Ctrl+Shift+S"},
     {kCmdSavePixelImageAs, 0, "Save &Pixel Image As...", ""},
     {kCmdRevert, 0, "Re&vert", ""},
     {0, 0, nullptr, ""},
@@ -294,7 +294,8 @@ MenuItemState CommandState(int command, const MenuContext& context) {
   return s;
 }
 
-int AcceleratorCommand(int ch, bool ctrl) {
+int AcceleratorCommand(int ch, bool ctrl, bool shift) {
+  if (ch == 'S' - '@' && ctrl && shift) return kCmdSaveArtAs;
   if (ch >= 1 && ch <= 26) {
     // The character codes of Ctrl+A to Ctrl+Z (Tab is 9 = Ctrl+I, Enter 13 = Ctrl+M).
     static const int kByLetter[26] = {

@@ -123,8 +123,9 @@ bool MenusGreyed();
 // produces (Ctrl+A = 1 ... Ctrl+Z = 26, so Tab = Ctrl+I and Enter = Ctrl+M),
 // or a printable character typed with Ctrl held ('1' ... '0', '=', '-').
 // The Delete, Backspace and Clear keys are matched by the program before it
-// asks here. 0 when no command has that accelerator.
-int AcceleratorCommand(int ch, bool ctrl);
+// asks here. With Shift held too, Ctrl+S is Save Art As. 0 when no command
+// has that accelerator.
+int AcceleratorCommand(int ch, bool ctrl, bool shift = false);
 
 // The Edit menu's first item without its accelerator: "Undo <kind>",
 // "Redo <kind>" or "Cannot Undo".

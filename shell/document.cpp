@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
 #include "art/pathstore.h"
 #include "engine/conversion.h"
@@ -12,6 +14,7 @@
 #include "output/art_writer.h"
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
+#include "raster/pixel_writers.h"
 #include "raster/sample_store.h"
 #include "shell/tools.h"
 #include "shell/view.h"
@@ -154,7 +157,7 @@ void CloseDocument() {
   gDocument->Clear(Flag::artModified);
 }
 
-bool RefuseInputAsOutput(const char* path) {
+bool IsInputFile(const char* path) {
   // The image's own file: the open handle (unless the image was spooled to a
   // scratch file) and the name it was opened by (a batch item's name is
   // relative to its source folder). A pasted or acquired image has none.
@@ -163,19 +166,37 @@ bool RefuseInputAsOutput(const char* path) {
                (gDocument->Test(Flag::batchRunning)
                     ? CopyName(input, gImage->sourceFolder) && AppendName(input, gImage->path)
                     : CopyName(input, gImage->path));
-  bool same = (named && SameFile(path, input)) ||
-              (!imageSpooled && gImage->fileHandle != kNoFile && SameFileAsOpen(gImage->fileHandle, path));
+  return (named && SameFile(path, input)) ||
+         (!imageSpooled && gImage->fileHandle != kNoFile && SameFileAsOpen(gImage->fileHandle, path));
+}
+
+bool RefuseInputAsOutput(const char* path) {
+  bool same = IsInputFile(path);
   if (same) ShowWarning(kStrOutputIsInput, FormatString(kStrOutputIsInput, path).c_str());
   return same;
+}
+
+bool ProposePixelImageName(int type, char* name) {
+  char first[kNameBufferSize];
+  if (!CopyName(first, gImage->path) || !SetPixelExtension(first, type)) return false;
+  if (!IsInputFile(first)) return CopyName(name, first);
+  // The image's own file cannot be replaced: the first numbered name beside
+  // it that holds no file yet.
+  const char* ext = PixelTypeExtension(type);
+  std::string stem(first, strlen(first) - strlen(ext));
+  for (int n = 1; n < 1000; ++n) {
+    std::string candidate = stem + "-" + std::to_string(n) + ext;
+    if (!FileExists(candidate.c_str()) && !IsInputFile(candidate.c_str())) return CopyName(name, candidate.c_str());
+  }
+  return false;
 }
 
 Status AskSaveArt(int ask) {
   if (!gDocument->imageWindow) return Done();
   if (!gDocument->Test(Flag::artModified) && !gDocument->Test(Flag::saveAsRequested)) return Done();
   if (gPathCount == 0 && gHiddenPathCount == 0) return Done();
-  const char* name = LastComponent(gImage->docName);
   if (!gDocument->Test(Flag::batchRunning) && ask) {
-    int answer = AskYesNoCancel(kStrSaveArtChanges, FormatString(kStrSaveArtChanges, name).c_str());
+    int answer = AskYesNoCancel(kStrSaveArtChanges, FormatString(kStrSaveArtChanges, ArtTitle()).c_str());
     if (answer == kAnswerNo) return Done();
     if (answer == kAnswerCancel) return Cancelled();
     if (gDocument->Test(Flag::artUntitled) && !gShellHooks.saveArtAsDialog().ok()) return Cancelled();
@@ -200,29 +221,69 @@ Status SaveArtTo(const char* path) {
 
 Status AskSavePixelImage() {
   if (!gDocument->imageWindow || !gDocument->Test(Flag::pixelModified)) return Done();
-  const char* name = LastComponent(gImage->docName);
+  const char* name = LastComponent(gImage->path);
   int answer = AskYesNoCancel(kStrSavePixelChanges, FormatString(kStrSavePixelChanges, name).c_str());
   if (answer == kAnswerNo) return Done();
   if (answer == kAnswerCancel) return Cancelled();
   return SavePixelImageAs();
 }
 
+const ArtSaveType kArtSaveTypes[kArtSaveTypeCount] = {
+    {kStrTypeVexmoor, ".qv", kFormatEps5, false},  {kStrTypeVexmoorEps, ".eps", kFormatEps5, true},
+    {kStrTypeMetafile, ".emf", kFormatMetafile, false}, {kStrTypeDxf, ".dxf", kFormatDxf, false},
+    {kStrTypeSvg, ".svg", kFormatSvg, false},      {kStrTypePdf, ".pdf", kFormatPdf, false},
+};
+
+int ArtSaveTypeOf(const PrefsRecord& prefs) {
+  for (int k = 2; k < kArtSaveTypeCount; ++k)
+    if (kArtSaveTypes[k].format == prefs.outputFormat) return k;
+  // Every EPS generation, and a format no list shows, is a Vexmoor document.
+  return prefs.previewKind != kPreviewNone ? 1 : 0;
+}
+
+int ArtSaveTypeOfName(const char* name) {
+  const char* dot = strrchr(LastComponent(name), '.');
+  if (!dot) return -1;
+  for (int k = 0; k < kArtSaveTypeCount; ++k)
+    if (!strcasecmp(dot, kArtSaveTypes[k].ext)) return k;
+  return -1;
+}
+
+bool TakeArtSaveType(int index, PrefsRecord* prefs) {
+  if (index < 0 || index >= kArtSaveTypeCount) return false;
+  const ArtSaveType& t = kArtSaveTypes[index];
+  prefs->outputFormat = t.format;
+  if (t.format != kFormatEps5) return false;
+  if (!t.preview) prefs->previewKind = kPreviewNone;
+  else if (!IsTiffPreview(prefs->previewKind)) prefs->previewKind = kPreviewHeaderOnly;
+  return t.preview;
+}
+
 Status SaveArtAs() {
   if (!gDocument->imageWindow) return Failed();
+  // The dialog commits the name, the format and the preview it chose; a
+  // save that does not happen puts all three back, so that the next Save
+  // writes what the art's file already holds.
   char kept[kNameBufferSize];
   memcpy(kept, gImage->docName, sizeof kept);
+  const int16_t keptFormat = gPrefs->outputFormat, keptPreview = gPrefs->previewKind;
+  auto restore = [&] {
+    memcpy(gImage->docName, kept, sizeof kept);
+    gPrefs->outputFormat = gPrefsEdit->outputFormat = keptFormat;
+    gPrefs->previewKind = gPrefsEdit->previewKind = keptPreview;
+  };
   if (!gShellHooks.saveArtAsDialog().ok()) return Cancelled();
   if (RefuseInputAsOutput(gImage->docName)) {
-    memcpy(gImage->docName, kept, sizeof kept);
+    restore();
     return Failed(kStrOutputIsInput);
   }
   gDocument->Set(Flag::saveAsRequested);
   Status saved = AskSaveArt(0);
   gDocument->Clear(Flag::saveAsRequested);
   if (!saved.ok()) {
-    // Nothing was written under the new name: the art keeps the name it had,
-    // so that the title never names a file that does not hold it.
-    memcpy(gImage->docName, kept, sizeof kept);
+    // Nothing was written under the new name: the title never names a file
+    // that does not hold the art.
+    restore();
     UpdateWindowTitle();
   }
   return saved;
@@ -372,6 +433,12 @@ void DiscardUndo() {
   gDocument->undoKind = kUndoNone;
 }
 
+const char* ArtTitle() {
+  // Until the art has a file of its own, docName still holds the image's
+  // name (or a batch's output name): the art is not that file.
+  return gDocument->Test(Flag::artUntitled) ? LoadString(kStrUntitled) : LastComponent(gImage->docName);
+}
+
 const char* WindowTitle() {
   const char* image = LastComponent(gImage->path);
   int percent = 0;
@@ -386,7 +453,7 @@ const char* WindowTitle() {
   char zoom[32] = "";
   if (percent >= 1 && percent < 20000) snprintf(zoom, sizeof zoom, "<%d%%>", percent);
   if (gPathCount > 0 || gHiddenPathCount > 0)
-    snprintf(gTitle, sizeof gTitle, "%s - %s  %s", image, LastComponent(gImage->docName), zoom);
+    snprintf(gTitle, sizeof gTitle, "%s - %s  %s", image, ArtTitle(), zoom);
   else
     snprintf(gTitle, sizeof gTitle, "%s  %s", image, zoom);
   return gTitle;

@@ -39,10 +39,38 @@ Status SaveArtAs();
 // written; refused like SaveArtAs for the image's own file. Done when
 // written; on a stop or a failure the image record is as it was.
 Status SavePixelImageAs();
+// The art formats a person can save, in the order of the type lists of Save
+// Art As and of the batch's Format box: the plain Vexmoor document, Vexmoor
+// EPS (with a preview), the metafile, DXF, SVG and PDF.
+struct ArtSaveType {
+  int label;        // string id of the type's text in Save Art As
+  const char* ext;  // with its dot
+  int16_t format;   // output format
+  bool preview;     // EPS with a preview
+};
+inline constexpr int kArtSaveTypeCount = 6;
+extern const ArtSaveType kArtSaveTypes[kArtSaveTypeCount];
+// The type that shows a record's format and preview.
+int ArtSaveTypeOf(const PrefsRecord& prefs);
+// The type whose extension the name's last component ends with (case
+// ignored), or -1: a name typed as "x.svg" is SVG whatever type was shown.
+int ArtSaveTypeOfName(const char* name);
+// Takes a type into a preferences record: its format, and for EPS the
+// preview (none for the plain document; header only unless a TIFF preview
+// is chosen already). True when the art then carries a preview, which the
+// EPS Format dialog is to confirm.
+bool TakeArtSaveType(int index, PrefsRecord* prefs);
+
 // True when `path` names the open document's image file (compared by device
-// and inode, so a link or another spelling of the name counts too). Shows
-// message kStrOutputIsInput when it does.
+// and inode, so a link or another spelling of the name counts too).
+bool IsInputFile(const char* path);
+// The same, showing message kStrOutputIsInput when it does.
 bool RefuseInputAsOutput(const char* path);
+// The name Save Pixel Image As proposes for a pixel type (0 Ranvelle, 1
+// TIFF): the image's name with the type's extension, or, when that is the
+// image's own file, the first "<name>-<n>" with the extension that names no
+// file. False when no name fits.
+bool ProposePixelImageName(int type, char* name);
 // Revert to the image's file; Done when reopened, Cancelled on No.
 Status RevertDocument();
 // Sets up an untitled document before a paste or an acquire reads its image.
@@ -55,8 +83,12 @@ void DiscardUndo();
 void UpdateWindowTitle();
 // Redraws the image window (nothing without one).
 void RefreshImageWindow();
-// The title the image window shows, for the current document.
+// The title the image window shows, for the current document: the image's
+// name, and with art the art's (ArtTitle), and the magnification.
 const char* WindowTitle();
+// The name of the art's document: its file's name, "Untitled" until it has
+// one.
+const char* ArtTitle();
 
 // What the desktop program plugs in: window creation and redraws, and the
 // dialogs that the save questions run. Headless defaults make an invisible

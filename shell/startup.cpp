@@ -5,6 +5,7 @@
 #include "art/pathstore.h"
 #include "core/host.h"
 #include "core/records.h"
+#include "core/services.h"
 #include "engine/conversion.h"
 #include "engine/settings.h"
 #include "shell/document.h"
@@ -28,5 +29,7 @@ void StartRecords() {
 void StartProgram() {
   StartRecords();
   LoadPreferences();
-  DeleteStaleScratchFiles("./");
+  // The toolbox comes back as it was left at the last exit.
+  gDocument->Put(Flag::toolboxVisible, !(gPrefs->flags1 & PrefFlag::toolboxHidden));
+  DeleteStaleScratchFiles(ScratchFolder());
 }

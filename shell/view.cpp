@@ -30,7 +30,7 @@ int32_t FitZoom(int32_t clientWidth, int32_t clientHeight, bool verticalBarShown
 }
 
 ZoomStep ZoomAbout(double factor, int32_t cx, int32_t cy, int32_t scrollX, int32_t scrollY, int32_t clientWidth,
-                   int32_t clientHeight) {
+                   int32_t clientHeight, bool keepUnderPoint) {
   ZoomStep z{gImage->zoomX, scrollX, scrollY, false};
   int32_t s = static_cast<int32_t>(gImage->zoomX * factor);
   s = std::min(s, ZoomCeiling());
@@ -40,8 +40,9 @@ ZoomStep ZoomAbout(double factor, int32_t cx, int32_t cy, int32_t scrollX, int32
   // r: the new scale over the old one, 4.12 fixed point.
   int64_t r = static_cast<int64_t>(s) * 4096 / std::max(gImage->zoomY, 1);
   z.zoom = s;
-  z.scrollX = static_cast<int32_t>(std::max<int64_t>(0, (cx + static_cast<int64_t>(scrollX)) * r / 4096 - clientWidth / 2));
-  z.scrollY = static_cast<int32_t>(std::max<int64_t>(0, (cy + static_cast<int64_t>(scrollY)) * r / 4096 - clientHeight / 2));
+  int32_t toX = keepUnderPoint ? cx : clientWidth / 2, toY = keepUnderPoint ? cy : clientHeight / 2;
+  z.scrollX = static_cast<int32_t>(std::max<int64_t>(0, (cx + static_cast<int64_t>(scrollX)) * r / 4096 - toX));
+  z.scrollY = static_cast<int32_t>(std::max<int64_t>(0, (cy + static_cast<int64_t>(scrollY)) * r / 4096 - toY));
   z.changed = true;
   return z;
 }

@@ -28,8 +28,10 @@ int32_t FitZoom(int32_t clientWidth, int32_t clientHeight, bool verticalBarShown
 
 // Zooming about the point (cx, cy) of a client area: the new scale (the old
 // one times `factor`, truncated, limited to the ceiling and raised to the
-// floor) and the scroll position that keeps the image point under (cx, cy)
-// in place (never negative). `changed` is false when the scale stays.
+// floor) and the scroll position that brings the image point under (cx, cy)
+// to the centre of the client area (the zoom commands and the Zoom tool),
+// or with `keepUnderPoint` leaves it under (cx, cy) (Ctrl and the wheel);
+// never negative. `changed` is false when the scale stays.
 struct ZoomStep {
   int32_t zoom;
   int32_t scrollX;
@@ -37,7 +39,7 @@ struct ZoomStep {
   bool changed;
 };
 ZoomStep ZoomAbout(double factor, int32_t cx, int32_t cy, int32_t scrollX, int32_t scrollY,
-                   int32_t clientWidth, int32_t clientHeight);
+                   int32_t clientWidth, int32_t clientHeight, bool keepUnderPoint = false);
 inline constexpr double kZoomInFactor = 1.5;
 inline constexpr double kZoomOutFactor = 0.6666666;
 

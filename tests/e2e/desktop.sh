@@ -28,7 +28,7 @@ black_image="$(count_color 1-opened black)"
 check "the image is drawn (black pixels on screen)" test "$black_image" -gt 5000
 
 xdotool key --window "$win" ctrl+r
-check "Convert makes art (the title names the art)" wait_title '^Quenda Tessary - sample\.tif - sample\.tif  <[0-9]+%>$'
+check "Convert makes art (the title names the art)" wait_title '^Quenda Tessary - sample\.tif - Untitled  <[0-9]+%>$'
 shot 2-preview
 black_preview="$(count_color 2-preview black)"
 check "Preview shows the art filled" test "$black_preview" -gt 5000

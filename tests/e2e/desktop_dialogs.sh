@@ -50,7 +50,7 @@ check "the conversion is still paused (no art in the title)" wait_title '^Quenda
 # conversion ends and the title names the art.
 xdotool key Return
 check "Done closes Skeletonizing" gone '^Skeletonizing$'
-check "the conversion makes art (the title names it)" wait_title '^Quenda Tessary - sample\.tif - sample\.tif  <[0-9]+%>$'
+check "the conversion makes art (the title names it)" wait_title '^Quenda Tessary - sample\.tif - Untitled  <[0-9]+%>$'
 xdotool key --window "$win" ctrl+e
 shot 4-artwork 3-thin-more
 mask 4-artwork 'rgb(32,255,96)' "$work/green.png"

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "art/pathstore.h"
 #include "core/records.h"
@@ -46,7 +48,15 @@ class DriverTest : public TessTest {
   std::string Bitmap() {
     return std::string(reinterpret_cast<char*>(gWorkBits), BitmapBlockBytes() - 2 * gImage->rowBytes);
   }
-  std::vector<std::string> ScratchFiles() { return FolderEntries(Dir()); }
+  // The files of the test's folder, the stores of this process by their
+  // store names.
+  std::vector<std::string> ScratchFiles() {
+    std::vector<std::string> names = FolderEntries(Dir());
+    for (std::string& n : names)
+      for (int store = 0; store < kStoreCount; ++store)
+        if (PathIn(n) == ScratchFile(store)) n = ScratchName(store);
+    return names;
+  }
 };
 
 TEST_F(DriverTest, ConvertLeavesTheBitmapAsItWasAndNoStoreBehind) {
@@ -192,10 +202,27 @@ TEST_F(DriverTest, ScratchStoresLiveInTheScratchFolder) {
   EXPECT_EQ(StopStatus(), Stopped(kStrCantOpenScratch));
 }
 
-TEST_F(DriverTest, StaleStoresAreDeletedAtStart) {
-  for (const char* n : {"memtemp", "dgskel", "other"}) WriteFileBytes(PathIn(n), "x");
+// At start only the stores of a process of ours that has ended go: a file
+// that merely has a store's name is the user's, and a store of a program
+// still running is in use.
+TEST_F(DriverTest, StaleStoresOfEndedProcessesAreDeletedAtStart) {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string ended = std::to_string(child), running = std::to_string(getppid());
+  const std::vector<std::string> kept = {"dgskel",  // the user's own file
+                                         "memtemp.tessary-" + running, "edgearr.tessary-" + ended + "x",
+                                         "memtemp.tessary-", "other.tessary-" + ended};
+  for (const std::string& n : kept) WriteFileBytes(PathIn(n), "x");
+  for (const char* n : {"memtemp", "dgskel", "linarr"}) WriteFileBytes(PathIn(std::string(n) + ".tessary-" + ended), "x");
+  WriteFileBytes(ScratchFile(kStoreSeglist), "x");  // this process's own
   DeleteStaleScratchFiles(Dir().c_str());
-  EXPECT_EQ(ScratchFiles(), std::vector<std::string>{"other"});
+  std::vector<std::string> left = ScratchFiles(), wanted = kept;
+  wanted.push_back("seglist");
+  std::sort(left.begin(), left.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(left, wanted);
 }
 
 TEST_F(DriverTest, CancelPollLooksAtEventsAtMostOncePerSecond) {

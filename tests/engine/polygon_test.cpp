@@ -110,8 +110,8 @@ TEST_F(PolygonTest, PagingIntoSeglistAndLinarrGivesTheSamePolygon) {
     BuildPolygon();
     lists[k] = Points(Vertices());
     if (k == 1) {
-      EXPECT_TRUE(FileExists(PathIn("linarr").c_str()));
-      EXPECT_TRUE(FileExists(PathIn("seglist").c_str()));
+      EXPECT_TRUE(FileExists(ScratchFile(kStoreLinarr).c_str()));
+      EXPECT_TRUE(FileExists(ScratchFile(kStoreSeglist).c_str()));
     }
     EndConversion();
   }

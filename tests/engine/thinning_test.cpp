@@ -7,6 +7,7 @@
 
 #include "art/pathstore.h"
 #include "core/records.h"
+#include "core/services.h"
 #include "engine/conversion.h"
 #include "engine/junctions.h"
 #include "engine/plan.h"
@@ -404,7 +405,7 @@ TEST_F(PauseTest, ThinMoreThenDoneRunsAStepEachAndRestoresTheImage) {
   EXPECT_NE(skeleton, original_);
   ASSERT_NE(templateBits, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(templateBits), skeleton.size()), skeleton);
-  EXPECT_TRUE(FileExists(PathIn("memtemp").c_str()));
+  EXPECT_TRUE(FileExists(ScratchFile(kStoreMemtemp).c_str()));
   EXPECT_GT(junctionCount, 2);
   // The conversion resumes at the step after the pause, Thin More or not.
   ASSERT_LT(gRun->next, gRun->plan.count);
@@ -421,7 +422,7 @@ TEST_F(PauseTest, ThinMoreThenDoneRunsAStepEachAndRestoresTheImage) {
   EXPECT_FALSE(ThinningWindow().open);
   EXPECT_EQ(thinningStepsRun, 4);  // not touched up: no extra step
   EXPECT_EQ(Bitmap(), original_);  // the image is back from the template
-  EXPECT_FALSE(FileExists(PathIn("memtemp").c_str()));
+  EXPECT_FALSE(FileExists(ScratchFile(kStoreMemtemp).c_str()));
   EXPECT_GT(gPathCount, 0) << "the centerlines of the steps after the pause";
   EXPECT_EQ(gRun->next, gRun->plan.count);
   // A press with no paused conversion is discarded.
@@ -480,7 +481,7 @@ TEST_F(PauseTest, StopThinningPauseEndsThePausedConversion) {
   EXPECT_FALSE(ThinningWindow().open);
   EXPECT_NE(gUserAbort, 0);
   EXPECT_EQ(Bitmap(), original_);
-  EXPECT_FALSE(FileExists(PathIn("memtemp").c_str()));
+  EXPECT_FALSE(FileExists(ScratchFile(kStoreMemtemp).c_str()));
   EXPECT_TRUE(MessageIds().empty());
   EXPECT_EQ(gPathCount, 1);  // the background path made before the pause stays, as after any stop
   gUserAbort = 0;

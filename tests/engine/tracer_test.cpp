@@ -131,7 +131,7 @@ TEST_F(TracerTest, LongChainOverflowsIntoEdgearrAndReadsBackIdentically) {
   EXPECT_EQ(chainOverflowed, 1);
   EXPECT_EQ(ChainCodes(), expected);
   EXPECT_EQ(ChainByte(4 + static_cast<int32_t>(expected.size())), 0xFF);
-  EXPECT_TRUE(FileExists(PathIn("edgearr").c_str()));
+  EXPECT_TRUE(FileExists(ScratchFile(kStoreEdgearr).c_str()));
   EXPECT_TRUE(AllClear(gWorkBits)) << "erased through the paged chain";
   // The polygon and the path do not depend on where the chain lived.
   BuildPolygon();

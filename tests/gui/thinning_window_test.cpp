@@ -19,6 +19,7 @@
 
 #include "art/pathstore.h"
 #include "core/records.h"
+#include "core/services.h"
 #include "engine/settings.h"
 #include "engine/thinning_model.h"
 #include "gui/app.h"
@@ -87,7 +88,7 @@ class ThinningWindowTest : public MainWindowTest {
     Item(kMenuFile, kCmdConvert)->trigger();
     ASSERT_TRUE(gDocument->Test(Flag::interactiveThinning));
     ASSERT_NE(ThinningDialog(), nullptr);
-    ASSERT_TRUE(FileExists(PathIn("memtemp").c_str()));  // the template waits there
+    ASSERT_TRUE(FileExists(ScratchFile(kStoreMemtemp).c_str()));  // the template waits there
   }
 
   static ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
@@ -156,7 +157,7 @@ TEST_F(ThinningWindowTest, ThinMoreUndoRedoThenDoneMakesTheArt) {
   EXPECT_FALSE(gDocument->Test(Flag::busy));
   EXPECT_GT(gPathCount, 0);
   EXPECT_EQ(Bits(), original_);
-  EXPECT_FALSE(FileExists(PathIn("memtemp").c_str()));
+  EXPECT_FALSE(FileExists(ScratchFile(kStoreMemtemp).c_str()));
   EXPECT_TRUE(Item(kMenuFile, kCmdSaveArtAs)->isEnabled());
   // With the pause over, Undo takes the conversion back, not a Thin More.
   undo = Item(kMenuEdit, kCmdUndo);
@@ -202,7 +203,7 @@ TEST_F(ThinningWindowTest, CancelEndsWithNoArtAndTheBitmapBack) {
   EXPECT_FALSE(gDocument->Test(Flag::busy));
   EXPECT_EQ(gPathCount, 0);
   EXPECT_EQ(Bits(), original_);
-  EXPECT_FALSE(FileExists(PathIn("memtemp").c_str()));
+  EXPECT_FALSE(FileExists(ScratchFile(kStoreMemtemp).c_str()));
   EXPECT_TRUE(Item(kMenuFile, kCmdConvert)->isEnabled());
 }
 
@@ -222,7 +223,7 @@ TEST_F(ThinningWindowTest, EscapeCancelsAndCloseStopsThePause) {
   EXPECT_FALSE(gDocument->Test(Flag::interactiveThinning));
   EXPECT_FALSE(gDocument->Test(Flag::busy));
   EXPECT_EQ(gDocument->imageWindow, nullptr);
-  EXPECT_FALSE(FileExists(PathIn("memtemp").c_str()));
+  EXPECT_FALSE(FileExists(ScratchFile(kStoreMemtemp).c_str()));
   EXPECT_TRUE(Item(kMenuFile, kCmdOpen)->isEnabled());
 }
 

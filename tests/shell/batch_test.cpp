@@ -508,7 +508,8 @@ TEST_F(BatchTest, FormatBoxShowsAndSetsTheFormat) {
     int index;
   } shown[] = {{kFormatEps5, kPreviewNone, 0}, {kFormatEps5, kPreviewHeaderOnly, 1},
                {kFormatEps5, kPreviewTiffColor, 1}, {kFormatMetafile, kPreviewTiffBw, 2},
-               {kFormatDxf, kPreviewNone, 3}, {kFormatRetired, kPreviewNone, 0}};
+               {kFormatDxf, kPreviewNone, 3}, {kFormatRetired, kPreviewNone, 0}, {kFormatSvg, kPreviewHeaderOnly, 4},
+               {kFormatPdf, kPreviewNone, 5}};
   for (const Shown& s : shown) {
     gPrefsEdit->outputFormat = s.format;
     gPrefsEdit->previewKind = s.preview;
@@ -523,7 +524,9 @@ TEST_F(BatchTest, FormatBoxShowsAndSetsTheFormat) {
               {kPreviewNone, 1, kFormatEps5, kPreviewHeaderOnly, true},
               {kPreviewTiffColor, 1, kFormatEps5, kPreviewTiffColor, true},
               {kPreviewTiffBw, 2, kFormatMetafile, kPreviewTiffBw, false},
-              {kPreviewNone, 3, kFormatDxf, kPreviewNone, false}};
+              {kPreviewNone, 3, kFormatDxf, kPreviewNone, false},
+              {kPreviewNone, 4, kFormatSvg, kPreviewNone, false},
+              {kPreviewNone, 5, kFormatPdf, kPreviewNone, false}};
   for (const Set& s : sets) {
     gPrefsEdit->previewKind = s.previewBefore;
     EXPECT_EQ(SetBatchFormat(s.index), s.epsFormat) << s.index;

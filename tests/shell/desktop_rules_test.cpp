@@ -151,6 +151,7 @@ TEST_F(DesktopRulesTest, AcceleratorsMatchTheCharacterTyped) {
     int ch;
     bool ctrl;
     int command;
+    bool shift = false;
   } cases[] = {
       {'O' - '@', true, kCmdOpen},    {9, false, kCmdPaintStyle},  // Tab is Ctrl+I
       {13, false, kCmdFitInWindow},                                 // Enter is Ctrl+M
@@ -158,8 +159,9 @@ TEST_F(DesktopRulesTest, AcceleratorsMatchTheCharacterTyped) {
       {'=', true, kCmdZoomIn},         {'-', true, kCmdZoomOut},
       {'1', true, kCmdSmoothPathsMin}, {'0', true, kCmdConvertToRectangle},
       {'P' - '@', true, 0},            {'1', false, 0},
+      {'S' - '@', true, kCmdSaveArt},  {'S' - '@', true, kCmdSaveArtAs, true},  // Ctrl+Shift+S
   };
-  for (const Case& c : cases) EXPECT_EQ(AcceleratorCommand(c.ch, c.ctrl), c.command) << c.ch;
+  for (const Case& c : cases) EXPECT_EQ(AcceleratorCommand(c.ch, c.ctrl, c.shift), c.command) << c.ch;
 }
 
 TEST_F(DesktopRulesTest, ToolsThatCanBeChosenAndTheDefaultTool) {

@@ -147,6 +147,30 @@ TEST_F(DocumentTest, SaveQuestionAnswers) {
   }
 }
 
+// Art that has no file yet is "Untitled" in the title and in the close
+// question, not the image's name; the pixel image's question names the
+// image's file, whatever the art is called.
+TEST_F(DocumentTest, ArtWithoutAFileIsUntitledAndThePixelQuestionNamesTheImage) {
+  OpenWithArt();
+  gDocument->Set(Flag::artUntitled);
+  strcpy(gImage->docName, gImage->path);  // as an open leaves it
+  gImage->resolutionX = 96;
+  gImage->zoomX = gImage->zoomY = 65536;
+  EXPECT_STREQ(WindowTitle(), "drawing.tif - Untitled  <100%>");
+  gDocument->Set(Flag::pixelModified);
+  strcpy(gImage->docName, "/art/traced.eps");
+  ScriptAnswers({kAnswerNo, kAnswerNo});
+  gDocument->Set(Flag::artUntitled);
+  EXPECT_TRUE(AskSaveArt(1).ok());
+  gDocument->Clear(Flag::artUntitled);
+  EXPECT_STREQ(WindowTitle(), "drawing.tif - traced.eps  <100%>");
+  EXPECT_TRUE(AskSavePixelImage().ok());
+  ASSERT_EQ(MessageLog().size(), 2u);
+  EXPECT_EQ(MessageLog()[0].text, "Save changes to the Quenda Tessary document \"Untitled\" before closing?");
+  EXPECT_EQ(MessageLog()[1].text, "Save changes to the pixel image \"drawing.tif\" before closing?");
+  gDocument->Clear(Flag::pixelModified);
+}
+
 TEST_F(DocumentTest, NothingToAskWithoutChangedArt) {
   EXPECT_TRUE(AskSaveArt(1).ok()) << "no document";
   OpenWithArt();
@@ -179,6 +203,34 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheArtModified) {
 // What the save dialogs of the test answer: the chosen name.
 std::string gChosenName;
 int gPixelWrites = 0;
+
+// A Save Art As whose write fails leaves the name, the format and the
+// preview as they were: the next Save writes the art's own file in its own
+// format.
+TEST_F(DocumentTest, AFailedSaveAsLeavesNameFormatAndPreviewForTheNextSave) {
+  OpenWithArt();
+  gDocument->Clear(Flag::artUntitled);
+  const std::string first = PathIn("first.eps");
+  strcpy(gImage->docName, first.c_str());
+  gPrefs->outputFormat = kFormatEps5;
+  gPrefs->previewKind = kPreviewNone;
+  ASSERT_TRUE(AskSaveArt(0).ok());
+  ASSERT_EQ(ReadFileBytes(first).rfind("%!PS", 0), 0u);
+  // The dialog commits DXF with a name in a folder that is not there.
+  gChosenName = PathIn("no-folder/art.dxf");
+  gShellHooks.saveArtAsDialog = [] {
+    gPrefs->outputFormat = kFormatDxf;
+    gPrefs->previewKind = kPreviewHeaderOnly;
+    return CopyName(gImage->docName, gChosenName.c_str()) ? Done() : Cancelled();
+  };
+  EXPECT_FALSE(SaveArtAs().ok());
+  EXPECT_EQ(std::string(gImage->docName), first);
+  EXPECT_EQ(gPrefs->outputFormat, kFormatEps5);
+  EXPECT_EQ(gPrefs->previewKind, kPreviewNone);
+  gDocument->Set(Flag::artModified);
+  ASSERT_TRUE(AskSaveArt(0).ok());
+  EXPECT_EQ(ReadFileBytes(first).rfind("%!PS", 0), 0u) << "the EPS file still holds EPS";
+}
 
 TEST_F(DocumentTest, NoSaveReplacesTheImageBeingConverted) {
   std::string image = PathIn("page.tif");
@@ -247,7 +299,7 @@ TEST_F(DocumentTest, PixelImageQuestionOnlyForChangedPixels) {
   gDocument->Set(Flag::pixelModified);
   ScriptAnswers({kAnswerCancel});
   EXPECT_FALSE(AskSavePixelImage().ok());
-  EXPECT_EQ(MessageLog().back().text, "Save changes to the pixel image \"drawing.eps\" before closing?");
+  EXPECT_EQ(MessageLog().back().text, "Save changes to the pixel image \"drawing.tif\" before closing?");
   ScriptAnswers({kAnswerYes});
   gShellHooks.savePixelImageDialog = [](char*) { return Cancelled(); };
   EXPECT_FALSE(AskSavePixelImage().ok()) << "a cancelled dialog stops the close";

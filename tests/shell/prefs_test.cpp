@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/custom_colors.h"
 #include "engine/settings.h"
 #include "platform/string_ids.h"
 #include "shell/prefs.h"
+#include "shell/startup.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -564,6 +567,36 @@ TEST_F(PrefsTest, LoadAndSaveUseTheFilesBesideTheProgram) {
   LoadPreferences();
   EXPECT_EQ(PresetNames(), "Defaults;Kept;");
   EXPECT_STREQ(gConvSettings->name, "Kept");
+  SetModuleFolder("");
+}
+
+// The start cleans the scratch folder of the preferences, and there only
+// the stores of a program that ended without deleting them; files named
+// like a store in the folder the program starts from are the user's.
+TEST_F(PrefsTest, StartCleansOnlyTheScratchFolderOfThePreferences) {
+  SetModuleFolder(Dir().c_str());
+  const std::string scratch = PathIn("scratch/"), here = PathIn("here/");
+  ASSERT_TRUE(MakeFolder(scratch.c_str()) && MakeFolder(here.c_str()));
+  strcpy(gPrefs->scratchFolder, scratch.c_str());
+  ASSERT_TRUE(SavePreferences().ok());
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string left = scratch + "dgskel.tessary-" + std::to_string(child);
+  WriteFileBytes(left, "x");
+  WriteFileBytes(here + "memtemp", "the user's");
+  WriteFileBytes(here + "dgskel", "the user's");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  ScriptAnswers({kAnswerNo});  // no built-in colors
+  StartProgram();
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_STREQ(gPrefs->scratchFolder, scratch.c_str());
+  EXPECT_FALSE(FileExists(left.c_str()));
+  EXPECT_EQ(ReadFileBytes(here + "memtemp"), "the user's");
+  EXPECT_EQ(ReadFileBytes(here + "dgskel"), "the user's");
   SetModuleFolder("");
 }
 

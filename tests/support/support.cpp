@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/records.h"
+#include "core/services.h"
 #include "art/pathstore.h"
 #include "engine/conversion.h"
 #include "engine/custom_colors.h"
@@ -157,4 +158,9 @@ std::string ColorFileBytes(const std::string& colorLines) {
          "Quenda_Vexmoor_QV3 /terminate get exec\r\nQuenda_pattern_QV3 /terminate get exec\r\n"
          "Quenda_customcolor /terminate get exec\r\nQuenda_cshow /terminate get exec\r\n"
          "Quenda_cmykcolor /terminate get exec\r\nQuenda_packedarray /terminate get exec\r\n%%EOF\r\n";
+}
+
+std::string ScratchFile(int store) {
+  char path[kNameBufferSize];
+  return ScratchPath(ScratchName(store), path) ? path : "";
 }

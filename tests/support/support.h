@@ -60,3 +60,5 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The source folder of the project (for fixtures).
 std::string SourceDir();
+// The file of a scratch store (kStoreMemtemp, ...) of this process.
+std::string ScratchFile(int store);

@@ -1,0 +1,116 @@
+// What users of desktop programs expect, on the offscreen platform: the
+// status line stays in sight when scroll bars show; the start-up splash
+// gives way to the first key, which still acts; Ctrl and the wheel zoom
+// about the pointer; Ctrl+Shift+S is Save Art As; the Info palette keeps
+// its expanded state for the run and the toolbox its shown or hidden state
+// across runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "core/records.h"
+#include "gui/app.h"
+#include "gui/image_window.h"
+#include "platform/platform.h"
+#include "shell/commands.h"
+#include "shell/prefs.h"
+#include "shell/startup.h"
+#include "tests/gui/gui_test.h"
+#include "tests/support/support.h"
+
+namespace {
+
+class DesktopHabitsTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    CreateToolbox();
+  }
+  bool OpenSample() { return window_->OpenFile(QString::fromUtf8((SourceDir() + "/samples/sample.tif").c_str())); }
+  ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
+};
+
+TEST_F(DesktopHabitsTest, TheStatusLineStaysInSightWhenScrollBarsShow) {
+  ASSERT_TRUE(OpenSample());
+  for (int k = 0; k < 4; ++k) Image()->ZoomAbout(kZoomInFactor, 10, 10);  // the window keeps its size
+  QApplication::processEvents();
+  QScrollBar* bar = Image()->horizontalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  auto* status = Image()->findChild<QLabel*>(QStringLiteral("statusLine"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(status->geometry().intersects(bar->geometry()));
+  EXPECT_FALSE(status->geometry().intersects(Image()->verticalScrollBar()->geometry()));
+  EXPECT_FALSE(status->geometry().intersects(Image()->viewport()->geometry()));
+  EXPECT_TRUE(Image()->rect().contains(status->geometry()));
+}
+
+TEST_F(DesktopHabitsTest, TheFirstKeyEndsTheSplashAndStillActs) {
+  ShowAbout(true);
+  auto* splash = window_->findChild<QDialog*>(QStringLiteral("about"));
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(splash->isVisible());
+  QString opened;
+  WithModalDialog([splash] { QTest::keyClick(splash, Qt::Key_O, Qt::ControlModifier); },
+                  [&](QDialog* d) {
+                    opened = d->objectName();
+                    d->reject();
+                  });
+  EXPECT_FALSE(splash->isVisible());
+  EXPECT_EQ(opened, QStringLiteral("openImage")) << "Ctrl+O opened File > Open";
+}
+
+TEST_F(DesktopHabitsTest, CtrlWheelZoomsAboutThePointerAndCtrlShiftSSavesAs) {
+  ASSERT_TRUE(OpenSample());
+  const QPoint at(70, 50);
+  auto imageX = [&] { return (at.x() + Image()->ScrollX()) * 65536.0 / gImage->zoomX; };
+  auto imageY = [&] { return (at.y() + Image()->ScrollY()) * 65536.0 / gImage->zoomY; };
+  for (int turn : {120, 120, -120}) {
+    int32_t before = gImage->zoomX;
+    double x = imageX(), y = imageY();
+    QWheelEvent wheel(QPointF(at), QPointF(Image()->viewport()->mapToGlobal(at)), QPoint(), QPoint(0, turn),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Image()->viewport(), &wheel);
+    EXPECT_EQ(gImage->zoomX, static_cast<int32_t>(before * (turn > 0 ? kZoomInFactor : kZoomOutFactor)));
+    EXPECT_NEAR(imageX(), x, 2.0) << "the image point under the pointer stays there";
+    EXPECT_NEAR(imageY(), y, 2.0);
+  }
+
+  DispatchCommand(kCmdConvert);
+  ASSERT_GT(gPathCount, 0);
+  QString shown;
+  WithModalDialog([this] { QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); },
+                  [&](QDialog* d) { shown = d->objectName(); });
+  EXPECT_EQ(shown, QStringLiteral("saveAs"));
+}
+
+TEST_F(DesktopHabitsTest, PalettesKeepTheirStateInfoForTheRunToolboxAcrossRuns) {
+  ShowInfoPalette();
+  auto* info = static_cast<QWidget*>(gDocument->infoWindow);
+  int collapsed = info->sizeHint().height();
+  info->findChild<QToolButton*>(QStringLiteral("infoKnob"))->click();
+  DispatchCommand(kCmdInfo);  // Hide Info
+  ASSERT_EQ(gDocument->infoWindow, nullptr);
+  DispatchCommand(kCmdInfo);  // Show Info: expanded as it was left
+  info = static_cast<QWidget*>(gDocument->infoWindow);
+  ASSERT_NE(info, nullptr);
+  EXPECT_GT(info->sizeHint().height(), collapsed + 50);
+
+  DispatchCommand(kCmdToolbox);  // Hide Toolbox
+  ASSERT_FALSE(gDocument->Test(Flag::toolboxVisible));
+  ASSERT_TRUE(window_->QuitApplication());
+  StartProgram();  // the next start
+  EXPECT_FALSE(gDocument->Test(Flag::toolboxVisible));
+  gDocument->Set(Flag::toolboxVisible);
+  gPrefs->flags1 &= static_cast<uint8_t>(~PrefFlag::toolboxHidden);
+  ASSERT_TRUE(SavePreferences().ok());
+  StartProgram();
+  EXPECT_TRUE(gDocument->Test(Flag::toolboxVisible));
+}
+
+}  // namespace
