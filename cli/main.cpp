@@ -835,6 +835,12 @@ int CliSelect() {
   return 0;
 }
 int CliDestination() { return 1; }
+// The end of a run of several files: the counts (each file not converted
+// has had its line).
+void CliRunEnded(const BatchTally& tally) {
+  if (gQuiet || tally.converted + tally.skipped + tally.failed < 2) return;
+  Say("tessary-cli: " + FormatString(kStrBatchSummary, tally.converted, tally.skipped, tally.failed) + "\n");
+}
 void CliToolbox(bool) {}
 
 // Writes the open pixel image to `path` through the pixel image writers.
@@ -946,7 +952,7 @@ int ConvertBatch(const Options& o) {
       ++gFailures;
     }
   }
-  gBatchHooks = BatchHooks{CliSelect, CliDestination, CliToolbox, ItemDone, nullptr, nullptr};
+  gBatchHooks = BatchHooks{CliSelect, CliDestination, CliToolbox, ItemDone, nullptr, nullptr, CliRunEnded};
   if (o.jobs > 1 && BatchCount() > 1) {
     if (!BatchDuplicateCheck()) {
       ClearBatchList();
@@ -955,7 +961,7 @@ int ConvertBatch(const Options& o) {
     // Workers hold a file's warnings for its line, as one process does.
     gHolding = true;
     WorkerCallbacks callbacks{MakeScratchFolder, EndWorker, CliShowMessage, ItemDone,
-                              WorkerLine,        WorkerCounted, NotRun, DrawBar};
+                              WorkerLine,        WorkerCounted, NotRun, DrawBar, CliRunEnded};
     bool ran = RunBatchInWorkers(o.jobs, callbacks);
     gHolding = false;
     if (ran) return gFailures ? 1 : gIncomplete ? 3 : 0;

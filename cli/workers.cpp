@@ -108,7 +108,7 @@ void NoToolbox(bool) {}
   gWorker.callbacks = &callbacks;
   InstallBackend(PlatformBackend{callbacks.showMessage, WorkerBeep, WorkerProgress, WorkerPump});
   callbacks.startWorker();
-  gBatchHooks = BatchHooks{NoDialog, NoDialog, NoToolbox, WorkerItemDone, WorkerClaim, nullptr};
+  gBatchHooks = BatchHooks{NoDialog, NoDialog, NoToolbox, WorkerItemDone, WorkerClaim, nullptr, nullptr};
   RunBatchList();
   ClearBatchList();
   callbacks.endWorker();
@@ -171,6 +171,7 @@ bool RunBatchInWorkers(int workers, const WorkerCallbacks& callbacks) {
 
   std::vector<int> percent(static_cast<size_t>(workers), -1);
   std::set<std::string> reported;
+  BatchTally tally;
   int done = 0;
   std::string pending;
   char buffer[4096];
@@ -212,6 +213,8 @@ bool RunBatchInWorkers(int workers, const WorkerCallbacks& callbacks) {
         if (tab == std::string::npos) continue;
         callbacks.counted(atoi(text.c_str()));
         reported.insert(text.substr(tab + 1));
+        std::string source = text.substr(tab + 1);
+        CountBatchItem(&tally, BatchItemReport{source.c_str(), "", atoi(text.c_str()), 0, 0});
         ++done;
         if (worker < percent.size()) percent[worker] = -1;
       }
@@ -227,8 +230,12 @@ bool RunBatchInWorkers(int workers, const WorkerCallbacks& callbacks) {
   munmap(shared, sizeof(int));
   callbacks.progress(-1, "");
   if (started == 0) return false;
-  for (const std::string& item : items)
-    if (!reported.count(item)) callbacks.notRun(item.c_str());
+  for (const std::string& item : items) {
+    if (reported.count(item)) continue;
+    callbacks.notRun(item.c_str());
+    CountBatchItem(&tally, BatchItemReport{item.c_str(), "", kItemStopped, 0, 0});
+  }
   ClearBatchList();
+  if (callbacks.ended) callbacks.ended(tally);
   return true;
 }

@@ -31,6 +31,9 @@ struct WorkerCallbacks {
   // In the parent: the combined progress (0 to 100) with its text; a
   // negative percent takes the line away.
   void (*progress)(int percent, const char* text);
+  // In the parent, at the end: what the run did, as one process's batch
+  // tells it.
+  void (*ended)(const BatchTally& tally);
 };
 
 // Runs the batch list (already checked for duplicate names) in `workers`

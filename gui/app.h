@@ -30,6 +30,10 @@ class MainWindow : public QMainWindow {
   // preferences, the preferences files written. False when the user
   // cancelled a question.
   bool QuitApplication();
+  // The session is ending (log out, shut down): the save questions of the
+  // art and the pixel image. False when the user cancelled, which asks the
+  // session to go on.
+  bool MayEndSession();
   // Places the window from the preferences (saved positions on and a saved
   // rectangle), else maximised.
   void PlaceFromPreferences();

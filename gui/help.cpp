@@ -48,7 +48,7 @@ class HelpKey : public QObject {
 };
 
 // How long the start-up splash stays when nothing is pressed.
-constexpr int kSplashMs = 4000;
+constexpr int kSplashMs = 5000;
 
 // Closes the splash at the first press of a key or a mouse button. A key
 // pressed while the splash has the keyboard goes on to the main window, so

@@ -327,6 +327,10 @@ void ImageWindow::StartArt(const DrawRect& r) {
 }
 
 void ImageWindow::Slice() {
+  // A save puts a pending redraw aside (the flag is down while the art is
+  // written, and the save's progress lets events through): it resumes
+  // after the save rather than ending here half drawn.
+  if (gDocument->Test(Flag::artOutputRunning)) return;
   if (!gDocument->Test(Flag::redrawPending) || gDocument->redrawNextPath < 0 || canvas_.isNull()) {
     idle_.stop();
     return;
@@ -343,8 +347,18 @@ void ImageWindow::Slice() {
   viewport()->update();
 }
 
+void ImageWindow::ResumeRedraw() {
+  if (dirty_) viewport()->update();
+  else if (gDocument->Test(Flag::redrawPending) && gDocument->redrawNextPath >= 0 && !idle_.isActive()) idle_.start();
+}
+
 void ImageWindow::paintEvent(QPaintEvent* e) {
-  if (dirty_ || canvas_.size() != viewport()->size()) Rebuild();
+  // While the art is written the window shows what it has: a redraw begun
+  // now would be put aside with the save's own and never finish. The
+  // command that saved draws it again afterwards (ResumeRedraw).
+  bool saving = gDocument->Test(Flag::artOutputRunning);
+  if (!saving && (dirty_ || canvas_.size() != viewport()->size())) Rebuild();
+  else if (!saving) ResumeRedraw();  // a redraw that something stopped goes on
   QPainter p(viewport());
   // Only what was asked for: the crawl repaints small blocks many times a second.
   for (const QRect& r : e->region()) p.drawImage(r, canvas_, r);

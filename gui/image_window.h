@@ -58,6 +58,9 @@ class ImageWindow : public QAbstractScrollArea {
   bool SelectionAnimating() const { return ants_.isActive(); }
   // One step of the crawl (the timer's work).
   void AnimateSelection();
+  // Goes on with a background redraw that is pending but not running (one
+  // that a command, a dialog or a save interrupted).
+  void ResumeRedraw();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

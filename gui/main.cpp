@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <unistd.h>
@@ -134,6 +135,14 @@ int main(int argc, char** argv) {
     }
   });
 
+  // Logging out or shutting down asks to save what is unsaved; Cancel asks
+  // the session to go on.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager& manager) {
+    if (!manager.allowsInteraction()) return;
+    bool may = window.MayEndSession();
+    manager.release();
+    if (!may) manager.cancel();
+  });
   CreateToolbox();
   if (gPrefs->flags0 & PrefFlag::infoPaletteOpen) ShowInfoPalette();
   PickDefaultTool();

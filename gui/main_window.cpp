@@ -171,7 +171,9 @@ void FitImageWindow() {
 
 void Convert(bool edgeOnly) {
   if (!gDocument->imageWindow || gDocument->Test(Flag::busy)) return;
-  if (gPathCount > 0 && AskQuestion(kStrConvertAgain) != kAnswerYes) return;
+  // Converting again replaces the art, shown or hidden: only when the user
+  // says so.
+  if (DocumentHasArt() && AskQuestion(kStrConvertAgain) != kAnswerYes) return;
   if (AutoColorsExceedList() && AskOKCancel(kStrAutoColorsExceedList) != kAnswerOK) return;
   if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->RefreshAll();
   ConvertDocument(edgeOnly);
@@ -315,6 +317,13 @@ bool MainWindow::QuitApplication() {
   return true;
 }
 
+bool MainWindow::MayEndSession() {
+  bool may = AskCloseDocument().ok();
+  RefreshMenus();
+  UpdateTitle();
+  return may;
+}
+
 void MainWindow::PlaceFromPreferences() {
   // The record is packed: its values are read one by one.
   const int32_t r[4] = {gPrefs->mainWindow[0], gPrefs->mainWindow[1], gPrefs->mainWindow[2], gPrefs->mainWindow[3]};
@@ -411,6 +420,8 @@ void DispatchCommand(int command) {
       RefreshToolbox();
     }
     if (main) main->RefreshMenus();
+    // The art the dialog covered is drawn to its end.
+    if (auto* image = static_cast<ImageWindow*>(gDocument->imageWindow)) image->ResumeRedraw();
     return;
   }
   auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);
@@ -512,6 +523,8 @@ void DispatchCommand(int command) {
   }
   RefreshInfoPalette();
   RefreshToolbox();
+  // A redraw that the command (a save, a dialog) interrupted goes on.
+  if (auto* shown = static_cast<ImageWindow*>(gDocument->imageWindow)) shown->ResumeRedraw();
 }
 
 void* CreateImageWindowHook() {
@@ -547,6 +560,10 @@ void DestroyImageWindow(WindowHandle window) {
   QWidget* sub = image->parentWidget();
   image->hide();
   (sub ? sub : image)->deleteLater();
+  // The document has no window from here on: the title goes back to the
+  // program's name (the batch closes its last document without a command
+  // that would set it).
+  if (gDocument->imageWindow == window) gDocument->imageWindow = nullptr;
   if (Main()) Main()->UpdateTitle();
 }
 void SetTitle(const char* title) {
@@ -572,6 +589,10 @@ void InstallDesktop() {
   InstallQtBackend();
   InstallDialogHooks();
   gBatchHooks.showToolbox = ShowToolbox;  // hidden for the length of a batch run
+  // What a run did: the counts, and each file not converted with why.
+  gBatchHooks.runEnded = [](const BatchTally& tally) {
+    ShowInformation(kStrBatchSummary, BatchSummaryText(tally).c_str());
+  };
   InstallConversionFeedback();
   gShellHooks.createImageWindow = CreateImageWindowHook;
   gShellHooks.destroyImageWindow = DestroyImageWindow;

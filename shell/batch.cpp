@@ -57,13 +57,14 @@ int HeadlessDestination() { return 1; }
 void HeadlessToolbox(bool) {}
 void HeadlessItemDone(const BatchItemReport&) {}
 
-void Report(const char* source, const char* output, int status, int32_t dropped = 0) {
-  gBatchHooks.itemDone(BatchItemReport{source, output, status, dropped});
-}
-
 // Processes one taken entry; `inputs` are the images listed when the run
 // started. Returns the run result when the loop must end, else -1.
-int ProcessItem(const BatchEntry& entry, const std::vector<std::string>& inputs) {
+int ProcessItem(const BatchEntry& entry, const std::vector<std::string>& inputs, BatchTally* tally) {
+  auto Report = [tally](const char* source, const char* output, int status, int32_t dropped = 0, int message = 0) {
+    BatchItemReport report{source, output, status, dropped, message};
+    gBatchHooks.itemDone(report);
+    if (tally) CountBatchItem(tally, report);
+  };
   ImageInfo* im = gImage;
   std::string source = std::string(entry.folder) + entry.name;
   const char* outFolder = (gPrefs->flags0 & PrefFlag::batchToSourceFolder) ? entry.folder : gDocument->batchDestFolder;
@@ -112,16 +113,18 @@ int ProcessItem(const BatchEntry& entry, const std::vector<std::string>& inputs)
   } else if (opened.kind == kStatusStopped) {
     status = kItemStopped;
   }
-  Report(source.c_str(), output, status, status == kItemIncomplete ? gDocument->droppedPathCount : 0);
+  Report(source.c_str(), output, status, status == kItemIncomplete ? gDocument->droppedPathCount : 0,
+         status == kItemOpenFailed ? opened.message : 0);
   return status == kItemStopped ? kBatchStopped : -1;
 }
 
 }  // namespace
 
-BatchHooks gBatchHooks = {HeadlessSelect, HeadlessDestination, HeadlessToolbox, HeadlessItemDone, nullptr, nullptr};
+BatchHooks gBatchHooks = {HeadlessSelect, HeadlessDestination, HeadlessToolbox, HeadlessItemDone,
+                          nullptr,        nullptr,             nullptr};
 
 void InstallHeadlessBatchHooks() {
-  gBatchHooks = {HeadlessSelect, HeadlessDestination, HeadlessToolbox, HeadlessItemDone, nullptr, nullptr};
+  gBatchHooks = {HeadlessSelect, HeadlessDestination, HeadlessToolbox, HeadlessItemDone, nullptr, nullptr, nullptr};
 }
 
 int BatchCount() { return gListHandle != kNoMem && gDocument->batchFileCount > 0 ? gDocument->batchFileCount : 0; }
@@ -199,7 +202,42 @@ bool BatchDuplicateCheck() {
   return true;
 }
 
-int RunBatchList() {
+void CountBatchItem(BatchTally* tally, const BatchItemReport& report) {
+  if (report.status == kItemSaved || report.status == kItemIncomplete) {
+    ++tally->converted;
+    return;
+  }
+  if (report.status == kItemSkipped) {
+    ++tally->skipped;
+    return;
+  }
+  ++tally->failed;
+  int why;
+  switch (report.status) {
+    case kItemOpenFailed: why = kStrBatchOpenFailed; break;
+    case kItemNoArt: why = kStrBatchNoArt; break;
+    case kItemSaveFailed: why = kStrBatchSaveFailed; break;
+    case kItemStopped: why = kStrBatchStopped; break;
+    case kItemOutputIsInput: why = kStrBatchOutputIsInput; break;
+    default: why = kStrBatchNameTooLong; break;
+  }
+  // The reader's own message says more than "could not be read", when it
+  // is a whole sentence (not a form that wants its values).
+  std::string reason = LoadString(why);
+  if (report.message && report.message != kStrErrorOpeningInput && !strchr(LoadString(report.message), '%'))
+    reason = LoadString(report.message);
+  const char* name = strrchr(report.source, kPathSeparator);
+  tally->failures += std::string(name ? name + 1 : report.source) + ": " + reason + "\n";
+}
+
+std::string BatchSummaryText(const BatchTally& tally) {
+  std::string text = FormatString(kStrBatchSummary, tally.converted, tally.skipped, tally.failed);
+  if (!tally.failures.empty()) text += "\n\n" + tally.failures;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+int RunBatchList(BatchTally* tally) {
   gDocument->Set(Flag::batchRunning);
   std::vector<std::string> inputs;
   for (int i = 0; i < BatchCount(); ++i)
@@ -213,7 +251,7 @@ int RunBatchList() {
     BatchEntry entry = *BatchEntryAt(0);
     TakeNextBatchItem(gImage->path, gImage->sourceFolder);
     gUserAbort = 0;
-    int r = ProcessItem(entry, inputs);
+    int r = ProcessItem(entry, inputs, tally);
     if (r >= 0) {
       result = r;
       break;
@@ -237,7 +275,12 @@ void RunBatch() {
       gDocument->Clear(Flag::toolboxVisible);
       hidden = true;
     }
-    if (RunBatchList() == kBatchDone) break;
+    // What the run did is told when it ends, also when a stop or a Cancel
+    // goes back to the selection.
+    BatchTally tally;
+    int result = RunBatchList(&tally);
+    if (gBatchHooks.runEnded && tally.converted + tally.skipped + tally.failed > 0) gBatchHooks.runEnded(tally);
+    if (result == kBatchDone) break;
   }
   if (hidden) {
     gBatchHooks.showToolbox(true);

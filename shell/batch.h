@@ -56,7 +56,23 @@ struct BatchItemReport {
   const char* output;  // full path of the art file
   int status;
   int32_t droppedPaths;  // paths the conversion had to drop (kItemIncomplete)
+  int message = 0;       // why the image could not be opened (the reader's message), or 0
 };
+
+// What a run did, for the summary at its end: the items whose art was saved
+// (some with paths dropped), those skipped at the existing-file prompt, and
+// those not converted, each of these with its file and why.
+struct BatchTally {
+  int converted = 0;
+  int skipped = 0;
+  int failed = 0;
+  std::string failures;  // one line per item not converted
+};
+// Counts one item's report into the tally.
+void CountBatchItem(BatchTally* tally, const BatchItemReport& report);
+// The summary: message kStrBatchSummary with the three counts, then the
+// lines of the items not converted.
+std::string BatchSummaryText(const BatchTally& tally);
 
 // How a run of the list ended.
 enum BatchRunResult : int {
@@ -82,6 +98,9 @@ struct BatchHooks {
   // item, kAnswerCancel to go back to the selection. Unset: the
   // three-button question (Yes, No, Cancel) with message 1034 and the name.
   int (*existingFile)(const char* output);
+  // The run has ended (RunBatch, after at least one item): the desktop shows
+  // the summary, the command line prints it. Unset: nothing.
+  void (*runEnded)(const BatchTally& tally);
 };
 extern BatchHooks gBatchHooks;
 void InstallHeadlessBatchHooks();
@@ -90,11 +109,12 @@ void InstallHeadlessBatchHooks();
 // `batchRunning`, which stays set until RunBatch ends the run: a stop or a
 // Cancel returns to the selection within the run. An art file is never
 // written over one of the images listed when the run started (compared by
-// device and inode).
-int RunBatchList();
+// device and inode). Each item reported is counted into `tally` when given.
+int RunBatchList(BatchTally* tally = nullptr);
 // The Batch Select command: selection, destination and run, until the list is
 // empty or the selection is cancelled (which empties the list); then
-// `batchRunning` is cleared.
+// `batchRunning` is cleared and, when items were processed, the summary goes
+// to the runEnded hook.
 void RunBatch();
 
 // ---------------------------------------------------------------------------

@@ -144,7 +144,9 @@ MenuItemState FileState(int c) {
     switch (c) {
       case kCmdClose:
       case kCmdSavePixelImageAs: s.enabled = true; break;
-      case kCmdConvert: s.enabled = !Art() && !Thinning(); break;
+      // Convert stays enabled with art, so that other settings can be tried
+      // on the same image; it asks before the art is replaced.
+      case kCmdConvert: s.enabled = !Thinning(); break;
       case kCmdConvertSelectionEdge: s.enabled = PixelSelection() && GrayOrColor() && !Art() && !Thinning(); break;
       case kCmdRevert:
         s.enabled = gDocument->Test(Flag::pixelModified) && !Art() && gDocument->Test(Flag::imageHasFile);

@@ -39,8 +39,12 @@ int32s() { od -A n -t d4 -j "$1" -N "$(($2 * 4))" "$work/TS.PRF" | xargs; }
 # --- First run, with no preferences yet.
 check "no preferences before the first start" test ! -e "$work/TS.PRF" -a ! -e "$work/TS.SET"
 check "the program starts" start
-# The About box shows as a splash when no file is opened; OK closes it.
-dialog '^About Tessary$' && xdotool key Return
+# The About box shows as a splash when no file is opened (for a few
+# seconds); a click ends it.
+if wait_window '^About Tessary$' >/dev/null; then
+  splash="$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^About Tessary$' | head -1)"
+  xdotool mousemove --window "$splash" 3 3 click 1 2>/dev/null
+fi
 gone '^About Tessary$' >/dev/null
 
 # General Preferences: Restore Selected Settings on, Beep After Conversions

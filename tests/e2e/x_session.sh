@@ -20,8 +20,10 @@ passed=0
 failed=0
 xvfb_pid=""
 app_pid=""
+extra_pids=""  # other processes a script starts (a second display, a second program)
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  for p in $extra_pids; do kill "$p" 2>/dev/null; done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -41,11 +43,12 @@ for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-# The program runs from a folder of its own, where its preferences land;
-# its single-instance socket lives in its own temporary folder.
+# The program runs from a folder of its own, where its preferences land,
+# with a home of its own; its single-instance socket (named after the user
+# and the display) lives in its own runtime folder.
 cp "$build/bin/tessary" "$work/tessary"
-export TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" USER="e2e"
-mkdir -p "$work/run" && chmod 700 "$work/run"
+export TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
 # dialog NAME: waits for the program's window of that name and clicks an
 # empty spot of it (its margin), as a person does before typing into it; the
 # window gets the focus from that click as from a window manager (there is

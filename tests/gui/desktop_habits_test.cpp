@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -18,7 +19,9 @@
 #include "gui/app.h"
 #include "gui/image_window.h"
 #include "platform/platform.h"
+#include "platform/string_ids.h"
 #include "shell/commands.h"
+#include "shell/document.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
 #include "tests/gui/gui_test.h"
@@ -35,6 +38,63 @@ class DesktopHabitsTest : public MainWindowTest {
   bool OpenSample() { return window_->OpenFile(QString::fromUtf8((SourceDir() + "/samples/sample.tif").c_str())); }
   ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
 };
+
+// Convert stays enabled with art, shown or hidden behind the pixel image
+// view, and asks before it replaces the art.
+TEST_F(DesktopHabitsTest, ConvertAsksBeforeReplacingArtShownOrHidden) {
+  ASSERT_TRUE(OpenSample());
+  DispatchCommand(kCmdConvert);
+  const int32_t paths = gPathCount;
+  ASSERT_GT(paths, 0);
+  InstallHeadlessBackend();  // the question is answered by script
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    if (hidden) {
+      // The image window's view menu: the pixel image alone.
+      QMenu* views = Image()->findChild<QToolButton*>(QStringLiteral("displayMenu"))->menu();
+      views->actions().at(0)->trigger();
+      ASSERT_EQ(gPathCount, 0);
+      ASSERT_EQ(gHiddenPathCount, paths);
+    }
+    EXPECT_TRUE(CommandEnabled(kCmdConvert));
+    ClearMessageLog();
+    ScriptAnswers({kAnswerNo});
+    DispatchCommand(kCmdConvert);
+    EXPECT_EQ(MessageIds(), std::vector<int>{kStrConvertAgain});
+    EXPECT_EQ(gPathCount + gHiddenPathCount, paths) << "No keeps the art";
+  }
+  ClearMessageLog();
+  ScriptAnswers({kAnswerYes});
+  DispatchCommand(kCmdConvert);
+  EXPECT_EQ(MessageIds(), std::vector<int>{kStrConvertAgain});
+  EXPECT_EQ(gPathCount, paths) << "Yes converts again";
+  EXPECT_EQ(gHiddenPathCount, 0);
+}
+
+// Logging out with unsaved art asks to save it; Cancel keeps the session.
+TEST_F(DesktopHabitsTest, TheEndOfTheSessionAsksToSaveTheArt) {
+  ASSERT_TRUE(OpenSample());
+  DispatchCommand(kCmdConvert);
+  ASSERT_GT(gPathCount, 0);
+  InstallHeadlessBackend();
+  ClearMessageLog();
+  ScriptAnswers({kAnswerCancel});
+  EXPECT_FALSE(window_->MayEndSession());
+  EXPECT_EQ(MessageIds(), std::vector<int>{kStrSaveArtChanges});
+  EXPECT_EQ(MessageLog()[0].text, "Save changes to the Quenda Tessary document \"Untitled\" before closing?");
+  EXPECT_NE(gDocument->imageWindow, nullptr);
+  ScriptAnswers({kAnswerNo});
+  EXPECT_TRUE(window_->MayEndSession());
+}
+
+// A document closed without a command (the batch closes each of its
+// documents itself) leaves the program's name in the title.
+TEST_F(DesktopHabitsTest, ClosingTheLastDocumentPutsTheProgramsNameBack) {
+  ASSERT_TRUE(OpenSample());
+  ASSERT_NE(window_->windowTitle(), QStringLiteral("Quenda Tessary"));
+  CloseDocument();
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Quenda Tessary"));
+}
 
 TEST_F(DesktopHabitsTest, TheStatusLineStaysInSightWhenScrollBarsShow) {
   ASSERT_TRUE(OpenSample());

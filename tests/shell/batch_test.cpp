@@ -38,7 +38,7 @@ class BatchTest : public TessTest {
     TessTest::SetUp();
     DefaultPrefsRecord(gPrefs);
     CopyName(gPrefs->scratchFolder, Dir().c_str());
-    gBatchHooks = BatchHooks{ScriptedSelect, ScriptedDestination, RecordToolbox, Collect, nullptr, nullptr};
+    gBatchHooks = BatchHooks{ScriptedSelect, ScriptedDestination, RecordToolbox, Collect, nullptr, nullptr, nullptr};
     gItems.clear();
     gDialogScript.clear();
     gDialogCalls.clear();
@@ -197,6 +197,34 @@ TEST_F(BatchTest, UnreadableFilesShowNoMessageAndTheRunGoesOn) {
   EXPECT_EQ(gItems[1].status, kItemOpenFailed);
   EXPECT_EQ(MessageIds(), std::vector<int>{});
   EXPECT_FALSE(FileExists((Out() + "broken.eps").c_str()));
+}
+
+// The end of a run tells what it did: converted, skipped at the prompt,
+// and each file not converted with why (an unreadable file no longer
+// vanishes without a word).
+std::string gSummary;
+
+TEST_F(BatchTest, TheRunEndsWithItsSummary) {
+  WriteFileBytes(In() + "good.tif", ReadFileBytes(SourceDir() + "/tests/cli/data/drawing.tif"));
+  WriteFileBytes(In() + "kept.tif", ReadFileBytes(SourceDir() + "/tests/cli/data/drawing.tif"));
+  WriteFileBytes(Out() + "kept.eps", "old art");
+  WriteFileBytes(In() + "broken.tif", "II*\0garbage");
+  for (const char* name : {"good.tif", "kept.tif", "broken.tif"}) AddBatchEntry(In().c_str(), name);
+  gSummary.clear();
+  gBatchHooks.runEnded = [](const BatchTally& tally) { gSummary = BatchSummaryText(tally); };
+  ScriptAnswers({kAnswerNo});  // Skip kept.tif
+  gDialogScript = {1, 1};
+  RunBatch();
+  EXPECT_EQ(gSummary,
+            "Batch finished: 1 converted, 1 skipped, 1 not converted.\n\n"
+            "broken.tif: the image could not be opened or read");
+  EXPECT_TRUE(FileExists((Out() + "good.eps").c_str()));
+
+  // Nothing processed (the selection cancelled): no summary.
+  gSummary.clear();
+  gDialogScript = {0};
+  RunBatch();
+  EXPECT_EQ(gSummary, "");
 }
 
 TEST_F(BatchTest, RunBatchGoesBackToTheSelection) {

@@ -80,7 +80,7 @@ TEST_F(DesktopRulesTest, FileMenuFollowsTheDocumentAndItsArt) {
 
   DeleteAllPaths();
   AddSquare(10, 10, 0);
-  EXPECT_FALSE(Enabled(kCmdConvert));
+  EXPECT_TRUE(Enabled(kCmdConvert)) << "with art Convert asks, rather than being greyed";
   EXPECT_FALSE(Enabled(kCmdRevert));
   EXPECT_TRUE(Enabled(kCmdSaveArtAs));
   EXPECT_FALSE(Enabled(kCmdSaveArt));  // not modified since saved
