@@ -64,6 +64,12 @@ class SplashEnder : public QObject {
       return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || done_) return false;
+    // Ctrl, Shift and Alt alone wait for the key they go with.
+    if (key) {
+      int k = static_cast<QKeyEvent*>(e)->key();
+      if (k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_AltGr)
+        return false;
+    }
     done_ = true;
     bool onSplash = w->window() == splash_;
     splash_->close();

@@ -491,7 +491,8 @@ void ImageWindow::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 void ImageWindow::wheelEvent(QWheelEvent* e) {
   // Ctrl and the wheel zoom about the pointer, one step of the Zoom tool
   // per notch; the wheel alone scrolls.
-  if (!(e->modifiers() & Qt::ControlModifier) || !gDocument->imageWindow) {
+  bool ctrl = (e->modifiers() & Qt::ControlModifier) || gDocument->Test(Flag::ctrlDown);
+  if (!ctrl || !gDocument->imageWindow) {
     QAbstractScrollArea::wheelEvent(e);
     return;
   }

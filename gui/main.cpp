@@ -94,7 +94,10 @@ class HandedFiles : public QObject {
 void BringForward(MainWindow* main) {
   if (main->isMinimized()) main->showNormal();
   main->raise();
-  main->activateWindow();
+  // A dialog that is up keeps the keyboard and stays in front of the window.
+  QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main;
+  front->raise();
+  front->activateWindow();
   QApplication::alert(main);
 }
 

@@ -24,6 +24,7 @@
 #include "shell/document.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
+#include "shell/view.h"
 #include "tests/gui/gui_test.h"
 #include "tests/support/support.h"
 
@@ -104,8 +105,10 @@ TEST_F(DesktopHabitsTest, TheStatusLineStaysInSightWhenScrollBarsShow) {
   ASSERT_TRUE(bar->isVisible());
   auto* status = Image()->findChild<QLabel*>(QStringLiteral("statusLine"));
   ASSERT_NE(status, nullptr);
-  EXPECT_FALSE(status->geometry().intersects(bar->geometry()));
-  EXPECT_FALSE(status->geometry().intersects(Image()->verticalScrollBar()->geometry()));
+  // The scroll bars sit in containers of their own: their places in the window.
+  auto place = [this](QWidget* w) { return QRect(w->mapTo(Image(), QPoint(0, 0)), w->size()); };
+  EXPECT_FALSE(status->geometry().intersects(place(bar)));
+  EXPECT_FALSE(status->geometry().intersects(place(Image()->verticalScrollBar())));
   EXPECT_FALSE(status->geometry().intersects(Image()->viewport()->geometry()));
   EXPECT_TRUE(Image()->rect().contains(status->geometry()));
 }
@@ -137,8 +140,10 @@ TEST_F(DesktopHabitsTest, CtrlWheelZoomsAboutThePointerAndCtrlShiftSSavesAs) {
                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(Image()->viewport(), &wheel);
     EXPECT_EQ(gImage->zoomX, static_cast<int32_t>(before * (turn > 0 ? kZoomInFactor : kZoomOutFactor)));
-    EXPECT_NEAR(imageX(), x, 2.0) << "the image point under the pointer stays there";
-    EXPECT_NEAR(imageY(), y, 2.0);
+    // Within a screen pixel and a half (the scroll position is whole pixels).
+    const double pixel = 1.5 * 65536.0 / gImage->zoomX;
+    EXPECT_NEAR(imageX(), x, pixel) << "the image point under the pointer stays there";
+    EXPECT_NEAR(imageY(), y, pixel);
   }
 
   DispatchCommand(kCmdConvert);
