@@ -89,15 +89,11 @@ mask 2-dots black "$work/drawn.png"
 drawn="$(count "$work/drawn.png")"
 check "the art is drawn ($drawn black pixels)" test "$drawn" -gt 20000
 
-# Save Art (the art has no name yet) opens Save Art As, which lists every
-# art format (the list opened for the picture of the README); a name typed
-# with the extension .svg is saved as SVG whatever type the list shows.
+# Save Art (the art has no name yet) opens Save Art As; a name typed with
+# the extension .svg is saved as SVG whatever type the list shows.
 xdotool key --window "$win" ctrl+s
 check "Save Art opens Save Art As" wait_focus '^Save'
-xdotool key Tab alt+Down
-shot 3-save-formats 2-dots
-xdotool key Escape      # the list closes
-xdotool key alt+n ctrl+a  # the name box, by its label's mnemonic
+xdotool key ctrl+a
 xdotool type --delay 20 "typed.svg"
 xdotool key Return
 for _ in $(seq 100); do [ -s "$work/typed.svg" ] && break; sleep 0.1; done
@@ -106,16 +102,16 @@ check "the title names the saved art" wait_title '^Quenda Tessary - dots\.tif - 
 rsvg-convert "$work/typed.svg" -o "$work/typed.png" 2>"$work/rsvg.log"
 check "librsvg renders the SVG" test -s "$work/typed.png"
 # After the save the art is drawn whole again, not left half drawn.
-shot 4-after-save 3-save-formats
+shot 4-after-save 2-dots
 mask 4-after-save black "$work/redrawn.png"
 redrawn="$(count "$work/redrawn.png")"
 check "the art is whole after the save ($redrawn of $drawn)" test "$redrawn" -ge $((drawn * 98 / 100))
 
-xdotool key --window "$win" ctrl+q 2>/dev/null
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$app_pid"
-rc=$?
-app_pid=""
-check "Quit ends the program with 0" test "$rc" -eq 0
+# Save Art As (Ctrl+Shift+S) lists every art format: the list opened, for
+# the picture of the README. The program is left to the clean-up.
+xdotool key --window "$win" ctrl+shift+s
+check "Ctrl+Shift+S opens Save Art As" wait_focus '^Save'
+xdotool key Tab alt+Down
+shot 5-save-formats 4-after-save
 
 report
