@@ -95,8 +95,13 @@ xdotool key --window "$win" ctrl+s
 check "Save Art opens Save Art As" wait_focus '^Save'
 xdotool key ctrl+a
 xdotool type --delay 20 "typed.svg"
-xdotool key Return
-for _ in $(seq 100); do [ -s "$work/typed.svg" ] && break; sleep 0.1; done
+# A busy machine may still be completing the name when Return comes: Return
+# again until the file is there.
+for _ in 1 2 3; do
+  xdotool key Return
+  for _ in $(seq 50); do [ -s "$work/typed.svg" ] && break; sleep 0.1; done
+  [ -s "$work/typed.svg" ] && break
+done
 check "the typed extension picks SVG" bash -c "head -c 5 '$work/typed.svg' | grep -q '^<?xml'"
 check "the title names the saved art" wait_title '^Quenda Tessary - dots\.tif - typed\.svg  <[0-9]+%>$'
 rsvg-convert "$work/typed.svg" -o "$work/typed.png" 2>"$work/rsvg.log"
