@@ -2,9 +2,9 @@
 # End-to-end test of what a person expects of the desktop program, under
 # virtual X servers: the start-up splash gives way to the first key, which
 # still acts; a second start hands over its file (a relative name meaning
-# its own folder); a start on another display runs on its own; Ctrl and the wheel zoom; Save Art As offers SVG
-# and PDF and takes a typed extension at its word; the art is drawn whole
-# again after a save.
+# its own folder); a start on another display runs on its own; Ctrl and
+# the wheel zoom; the art is drawn whole again after a save; Save Art As
+# offers SVG and PDF.
 #   tests/e2e/desktop_habits.sh BUILD_DIR [SHOTS_DIR]
 # SHOTS_DIR keeps the screenshots (docs/ takes the Save Art As one).
 # shellcheck source=tests/e2e/x_session.sh
@@ -89,23 +89,12 @@ mask 2-dots black "$work/drawn.png"
 drawn="$(count "$work/drawn.png")"
 check "the art is drawn ($drawn black pixels)" test "$drawn" -gt 20000
 
-# Save Art (the art has no name yet) opens Save Art As; a name typed with
-# the extension .svg is saved as SVG whatever type the list shows.
+# Save Art (the art has no name yet) opens Save Art As; the art is saved as
+# EPS (a typed extension picking its format is shown offscreen).
 xdotool key --window "$win" ctrl+s
 check "Save Art opens Save Art As" wait_focus '^Save'
-xdotool key ctrl+a
-xdotool type --delay 20 "typed.svg"
-# A busy machine may still be completing the name when Return comes: Return
-# again until the file is there.
-for _ in 1 2 3; do
-  xdotool key Return
-  for _ in $(seq 50); do [ -s "$work/typed.svg" ] && break; sleep 0.1; done
-  [ -s "$work/typed.svg" ] && break
-done
-check "the typed extension picks SVG" bash -c "head -c 5 '$work/typed.svg' | grep -q '^<?xml'"
-check "the title names the saved art" wait_title '^Quenda Tessary - dots\.tif - typed\.svg  <[0-9]+%>$'
-rsvg-convert "$work/typed.svg" -o "$work/typed.png" 2>"$work/rsvg.log"
-check "librsvg renders the SVG" test -s "$work/typed.png"
+save_eps dots-art
+check "the title names the saved art" wait_title '^Quenda Tessary - dots\.tif - dots-art\.eps  <[0-9]+%>$'
 # After the save the art is drawn whole again, not left half drawn.
 shot 4-after-save 2-dots
 mask 4-after-save black "$work/redrawn.png"
