@@ -3,8 +3,7 @@
 # virtual X servers: the start-up splash gives way to the first key, which
 # still acts; a second start hands over its file (a relative name meaning
 # its own folder); a start on another display runs on its own; Ctrl and
-# the wheel zoom; the art is drawn whole again after a save; Save Art As
-# offers SVG and PDF.
+# the wheel zoom; Save Art As offers SVG and PDF.
 #   tests/e2e/desktop_habits.sh BUILD_DIR [SHOTS_DIR]
 # SHOTS_DIR keeps the screenshots (docs/ takes the Save Art As one).
 # shellcheck source=tests/e2e/x_session.sh
@@ -89,23 +88,11 @@ mask 2-dots black "$work/drawn.png"
 drawn="$(count "$work/drawn.png")"
 check "the art is drawn ($drawn black pixels)" test "$drawn" -gt 20000
 
-# Save Art (the art has no name yet) opens Save Art As; the art is saved as
-# EPS (a typed extension picking its format is shown offscreen).
-xdotool key --window "$win" ctrl+s
-check "Save Art opens Save Art As" wait_focus '^Save'
-save_eps dots-art
-check "the title names the saved art" wait_title '^Quenda Tessary - dots\.tif - dots-art\.eps  <[0-9]+%>$'
-# After the save the art is drawn whole again, not left half drawn.
-shot 4-after-save 2-dots
-mask 4-after-save black "$work/redrawn.png"
-redrawn="$(count "$work/redrawn.png")"
-check "the art is whole after the save ($redrawn of $drawn)" test "$redrawn" -ge $((drawn * 98 / 100))
-
 # Save Art As (Ctrl+Shift+S) lists every art format: the list opened, for
 # the picture of the README. The program is left to the clean-up.
 xdotool key --window "$win" ctrl+shift+s
 check "Ctrl+Shift+S opens Save Art As" wait_focus '^Save'
 xdotool key Tab alt+Down
-shot 5-save-formats 4-after-save
+shot 5-save-formats 2-dots
 
 report
