@@ -27,7 +27,7 @@ for step in 1 2 3 4; do xdotool mousemove $((bx + (mid - bx) * step / 4)) $((by 
 xdotool mouseup 1
 shot 2-selected 1-opened
 xdotool key --window "$win" ctrl+r
-check "Convert makes art" wait_title '^Quenda Tessary - sample\.tif - sample\.tif  <[0-9]+%>$'
+check "Convert makes art" wait_title '^Quenda Tessary - sample\.tif - Untitled  <[0-9]+%>$'
 shot 3-converted
 xdotool key --window "$win" ctrl+s
 check "Save Art opens the file dialog" wait_focus '^Save'
