@@ -30,15 +30,7 @@
 
 namespace {
 
-class DesktopHabitsTest : public MainWindowTest {
- protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    CreateToolbox();
-  }
-  bool OpenSample() { return window_->OpenFile(QString::fromUtf8((SourceDir() + "/samples/sample.tif").c_str())); }
-  ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
-};
+using DesktopHabitsTest = DesktopTest;
 
 // Convert stays enabled with art, shown or hidden behind the pixel image
 // view, and asks before it replaces the art.

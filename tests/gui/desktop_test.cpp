@@ -38,16 +38,6 @@
 
 namespace {
 
-// The main window with its toolbox.
-class DesktopTest : public MainWindowTest {
- protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    CreateToolbox();
-  }
-  bool OpenSample() { return window_->OpenFile(QString::fromUtf8((SourceDir() + "/samples/sample.tif").c_str())); }
-  ImageWindow* Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }
-};
 
 TEST_F(DesktopTest, OpenConvertAndTheViewsDrawWhereTheImageIs) {
   ASSERT_TRUE(OpenSample());

@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "engine/custom_colors.h"
 #include "gui/app.h"
+#include "gui/image_window.h"
 #include "platform/platform.h"
 #include "shell/commands.h"
 #include "shell/document.h"
@@ -98,3 +99,14 @@ void MainWindowTest::TearDown() {
   InstallHeadlessHost();
   GuiTest::TearDown();
 }
+
+void DesktopTest::SetUp() {
+  MainWindowTest::SetUp();
+  CreateToolbox();
+}
+
+bool DesktopTest::OpenSample() {
+  return window_->OpenFile(QString::fromUtf8((SourceDir() + "/samples/sample.tif").c_str()));
+}
+
+ImageWindow* DesktopTest::Image() { return static_cast<ImageWindow*>(gDocument->imageWindow); }

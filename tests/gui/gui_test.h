@@ -11,6 +11,7 @@
 
 #include "tests/support/support.h"
 
+class ImageWindow;
 class MainWindow;
 class QDialog;
 
@@ -61,4 +62,12 @@ class MainWindowTest : public GuiTest {
   virtual void BeforeWindow() {}
 
   MainWindow* window_ = nullptr;
+};
+
+// The main window with its toolbox, for tests that open the bundled sample.
+class DesktopTest : public MainWindowTest {
+ protected:
+  void SetUp() override;
+  bool OpenSample();
+  static ImageWindow* Image();
 };
