@@ -135,10 +135,12 @@ class KeyFilter : public QObject {
       if (k->key() == Qt::Key_Tab) ch = 9;
       else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ch = 13;
       else if (ctrl && k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z) ch = k->key() - Qt::Key_A + 1;
-      else if (ctrl && !k->text().isEmpty()) ch = k->text().at(0).unicode();
+      // Digits, = and - by their keys: under X, Ctrl turns their text into
+      // control characters (Ctrl+3 is Escape, Ctrl+8 Delete).
       else if (ctrl && k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9) ch = '0' + (k->key() - Qt::Key_0);
       else if (ctrl && (k->key() == Qt::Key_Equal || k->key() == Qt::Key_Plus)) ch = '=';
       else if (ctrl && k->key() == Qt::Key_Minus) ch = '-';
+      else if (ctrl && !k->text().isEmpty()) ch = k->text().at(0).unicode();
       command = AcceleratorCommand(ch, ctrl, (k->modifiers() & Qt::ShiftModifier) != 0);
     }
     if (!command) return false;

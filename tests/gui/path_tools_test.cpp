@@ -3,6 +3,8 @@
 // Undo under its own kind, and shows in the window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "art/edit.h"
@@ -167,6 +169,16 @@ TEST_F(PathToolsTest, PathCommandsRunFromTheirKeys) {
   EXPECT_EQ(Now().anchors.size(), 5u);
   QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Now().anchors.size(), shape_.anchors.size());
+}
+
+// Under X, Ctrl turns a digit's text into a control character (Ctrl+7 is
+// 0x1F): the key, not the text, picks the command.
+TEST_F(PathToolsTest, CtrlDigitsRunTheirCommandsWhateverTextTheyCarry) {
+  SetAllPathsSelected(false);
+  SelectPath(path_, false);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::ControlModifier, QString(QChar(0x1F)));
+  QApplication::sendEvent(window_, &press);
+  EXPECT_EQ(gDocument->undoKind, kUndoConvertToCircle);
 }
 
 }  // namespace
