@@ -123,10 +123,13 @@ void FormatPaint(int role, int kind, int customIndex, int tint, const uint8_t co
     if (n == 0 || n == 10000) {
       snprintf(number, sizeof number, "%d ", n / 10000);
     } else {
-      snprintf(number, sizeof number, "0.%04d", n);
-      size_t len = strlen(number);
-      while (number[len - 1] == '0') number[--len] = 0;
-      strncat(number, " ", sizeof number - strlen(number) - 1);
+      // Four decimals without their trailing zeros (0.5, 0.012, 0.1234).
+      int digits = 4;
+      while (n % 10 == 0) {
+        n /= 10;
+        --digits;
+      }
+      snprintf(number, sizeof number, "0.%0*d ", digits, n);
     }
     strncat(text, number, size - strlen(text) - 1);
   }
