@@ -3,6 +3,7 @@
 // wraps a TIFF preview.
 #include "output/art_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -119,8 +120,8 @@ void ComputePageScale() {
     sy = limit / height;
   }
   double f = gArtScale > 0 ? gArtScale : 1;
-  gOutScaleX = static_cast<int32_t>(sx * 655360 / f);
-  gOutScaleY = static_cast<int32_t>(sy * 655360 / f);
+  gOutScaleX = std::llround(sx * 10 * 4294967296.0 / f);
+  gOutScaleY = std::llround(sy * 10 * 4294967296.0 / f);
   gPageWidth = static_cast<int32_t>(padded * sx + 0.9);
   gPageHeight = static_cast<int32_t>(height * sy + 0.9);
 }

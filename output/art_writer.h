@@ -32,7 +32,7 @@ struct MetafileWriter {
 };
 extern MetafileWriter gMetafileWriter;
 
-// Page scale of the running save: the 16.16 factors are the output stream's
+// Page scale of the running save: the 32.32 factors are the output stream's
 // gOutScaleX / gOutScaleY; W and H are the bounding box in whole points.
 extern int32_t gPageWidth;
 extern int32_t gPageHeight;

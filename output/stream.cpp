@@ -9,8 +9,8 @@
 #include "platform/platform.h"
 #include "platform/string_ids.h"
 
-int32_t gOutScaleX = 0;
-int32_t gOutScaleY = 0;
+int64_t gOutScaleX = 0;
+int64_t gOutScaleY = 0;
 
 namespace {
 
@@ -63,15 +63,23 @@ void EndDeflate() {
 }
 
 // The product of an art coordinate and its scale factor: tenths of a point
-// in 16.16 fixed point, measured up from the bottom edge for axis 1.
+// in 32.32 fixed point, measured up from the bottom edge for axis 1.
 int64_t CoordProduct(int16_t value, int axis) {
   if ((axis & 1) == 0) return static_cast<int64_t>(value) * gOutScaleX;
   int64_t imageHeight = static_cast<int64_t>(gImage->height) << gArtScaleShift;
   return (imageHeight - value) * gOutScaleY;
 }
 
-// Writes a count of tenths (not negative) as "123.4 ", "12 ", ".5 " or "0 ".
-void WriteTenthsDigits(int64_t n) {
+// A 32.32 count of tenths of a point, not negative, rounded to whole units
+// of 10^-decimals points.
+int64_t RoundedUnits(int64_t p, int decimals) {
+  if (decimals > 1) p *= 10;
+  return (p + (int64_t{1} << 31)) >> 32;
+}
+
+// Writes a count of units of 10^-decimals points (not negative) with its
+// trailing zero decimals left out: "123.45 ", "123.4 ", "12 ", ".05 ", "0 ".
+void WriteDecimalDigits(int64_t n, int decimals) {
   if (n == 0) {
     OutWrite("0 ", 2);
     return;
@@ -80,11 +88,18 @@ void WriteTenthsDigits(int64_t n) {
   int pos = sizeof text;
   text[--pos] = 0;
   text[--pos] = ' ';
-  if (n % 10 != 0) {
-    text[--pos] = static_cast<char>('0' + n % 10);
-    text[--pos] = '.';
+  int64_t whole = n;
+  bool digits = false;
+  for (int d = 0; d < decimals; ++d) {
+    int digit = static_cast<int>(whole % 10);
+    whole /= 10;
+    if (digit != 0 || digits) {
+      text[--pos] = static_cast<char>('0' + digit);
+      digits = true;
+    }
   }
-  for (int64_t whole = n / 10; whole > 0; whole /= 10) text[--pos] = static_cast<char>('0' + whole % 10);
+  if (digits) text[--pos] = '.';
+  for (; whole > 0; whole /= 10) text[--pos] = static_cast<char>('0' + whole % 10);
   OutString(text + pos);
 }
 
@@ -172,6 +187,14 @@ int32_t OutDeflateEnd() {
   return gDeflated;
 }
 
+int CoordDecimals() {
+  // The art's finer pixel in 32.32 tenths of a point; a pixel of less than
+  // four tenths (above 180 pixels per inch) takes hundredths.
+  int64_t scale = gOutScaleX < gOutScaleY || gOutScaleY <= 0 ? gOutScaleX : gOutScaleY;
+  double perPixel = static_cast<double>(scale) * (gArtScale > 0 ? gArtScale : 1);
+  return perPixel > 0 && perPixel < 4.0 * 4294967296.0 ? 2 : 1;
+}
+
 void OutCoord(int16_t value, int axis) {
   int64_t p = CoordProduct(value, axis);
   // The sign is decided before rounding: a small negative value is "-0 ".
@@ -179,12 +202,22 @@ void OutCoord(int16_t value, int axis) {
     OutWrite("-", 1);
     p = -p;
   }
-  WriteTenthsDigits((p + 32768) >> 16);
+  int decimals = CoordDecimals();
+  WriteDecimalDigits(RoundedUnits(p, decimals), decimals);
 }
 
-int64_t CoordTenths(int16_t value, int axis) {
+int64_t CoordUnits(int16_t value, int axis) {
   int64_t p = CoordProduct(value, axis);
-  return p < 0 ? -((-p + 32768) >> 16) : (p + 32768) >> 16;
+  int decimals = CoordDecimals();
+  return p < 0 ? -RoundedUnits(-p, decimals) : RoundedUnits(p, decimals);
+}
+
+void OutCoordUnits(int64_t units) {
+  if (units < 0) {
+    OutWrite("-", 1);
+    units = -units;
+  }
+  WriteDecimalDigits(units, CoordDecimals());
 }
 
 void OutTenths(int64_t tenths) {
@@ -192,7 +225,7 @@ void OutTenths(int64_t tenths) {
     OutWrite("-", 1);
     tenths = -tenths;
   }
-  WriteTenthsDigits(tenths);
+  WriteDecimalDigits(tenths, 1);
 }
 
 void OutFraction(uint8_t component) {

@@ -10,10 +10,12 @@
 constexpr int kOutBufferSize = 2048;
 constexpr uint8_t kLineEnd = 13;  // a single carriage return ends each EPS line
 
-// Horizontal and vertical scale factors of the art body: 16.16 fixed-point
+// Horizontal and vertical scale factors of the art body: 32.32 fixed-point
 // tenths of a point per art unit, set by the document writer before the body.
-extern int32_t gOutScaleX;
-extern int32_t gOutScaleY;
+// (16.16 factors put a 1200-dpi page's top half a pixel off: 0.3 tenths per
+// unit held as 19660/65536 instead of 19660.8/65536.)
+extern int64_t gOutScaleX;
+extern int64_t gOutScaleY;
 
 // The file is written as a replacement (FileCreateReplacing): until OutClose
 // puts it in place, an existing file of that name stays as it was.
@@ -43,10 +45,19 @@ int32_t OutPosition();
 Status OutDeflateBegin();
 int32_t OutDeflateEnd();
 
+// Art coordinates are written in points with as many decimals as the
+// art's pixels need: one while a pixel measures at least four tenths of a
+// point (up to 180 pixels per inch), else two, so that a coordinate is never
+// more than about an eighth of a pixel off. Trailing zero decimals and a
+// leading zero are left out ("123.45 ", "123.4 ", "12 ", ".05 ").
+int CoordDecimals();
 void OutCoord(int16_t value, int axis);
 void OutFraction(uint8_t component);
-// An art coordinate in rounded tenths of a point, as OutCoord writes it
-// (axis 1 measured up from the image's bottom edge), and tenths written in
-// OutCoord's form ("123.4 ", "12 ", ".5 ", "-3 ").
-int64_t CoordTenths(int16_t value, int axis);
+// An art coordinate in rounded units of the written decimals (tenths or
+// hundredths of a point, CoordDecimals), as OutCoord writes it (axis 1
+// measured up from the image's bottom edge), and such units written in
+// OutCoord's form.
+int64_t CoordUnits(int16_t value, int axis);
+void OutCoordUnits(int64_t units);
+// Tenths of a point (a stroke weight) written in the same form.
 void OutTenths(int64_t tenths);

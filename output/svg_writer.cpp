@@ -16,13 +16,14 @@ namespace {
 
 void Text(const char* text) { OutString(text); }
 
-// The page height in tenths of a point: a y coordinate's distance from the
-// top is this minus its distance from the bottom.
-int64_t PageTopTenths() { return static_cast<int64_t>(gPageHeight) * 10; }
+// The page height in the units coordinates are written in (CoordUnits): a
+// y coordinate's distance from the top is this minus its distance from the
+// bottom.
+int64_t PageTopUnits() { return static_cast<int64_t>(gPageHeight) * (CoordDecimals() > 1 ? 100 : 10); }
 
 void Point(int16_t x, int16_t y) {
-  OutTenths(CoordTenths(x, 0));
-  OutTenths(PageTopTenths() - CoordTenths(y, 1));
+  OutCoordUnits(CoordUnits(x, 0));
+  OutCoordUnits(PageTopUnits() - CoordUnits(y, 1));
 }
 
 // A custom color's name as attribute text. Design note: names are bytes of

@@ -1,6 +1,7 @@
 // The bytes of the EPS documents: header comments by generation, the prolog
 // or its include lines, setup, path bodies, trailer, the DOS EPS header, the
 // page scale, and the abort and disk-full paths.
+#include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,7 +194,7 @@ TEST_F(EpsDocumentTest, PageScaleFitsTheLimitOfTheGeneration) {
   gPrefs->outputFormat = 2;
   ComputePageScale();
   // sx = 0.6328125 points per pixel; f = 8 art units per pixel.
-  EXPECT_EQ(gOutScaleX, static_cast<int32_t>(0.6328125 * 655360 / 8));
+  EXPECT_EQ(gOutScaleX, std::llround(0.6328125 * 10 * 4294967296.0 / 8));
   EXPECT_EQ(gOutScaleY, gOutScaleX);
 }
 

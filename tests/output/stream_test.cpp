@@ -1,5 +1,6 @@
 // The output stream: block writes at the buffer's edge, the once-per-file
 // disk message, the number formatters and the line reader.
+#include <cmath>
 #include <string>
 
 #include "core/records.h"
@@ -90,32 +91,68 @@ TEST_F(StreamTest, OpenFailsWithMessagesAndClearsAbort) {
   EXPECT_EQ(FolderEntries(Dir()), std::vector<std::string>{"out.txt"});
 }
 
-TEST_F(StreamTest, CoordinatesInPointsWithOneDecimal) {
-  // Scale: 1/10 point per art unit horizontally (Sx = 65536), so a value v
-  // is v tenths of a point; fractions come from Sx below one unit.
+TEST_F(StreamTest, CoordinatesInPointsWithTheDecimalsThePixelsNeed) {
+  // Scale: tenths of a point per art unit in 32.32 fixed point (1 << 32 is
+  // one tenth per unit). With 8 art units per pixel a pixel of at least four
+  // tenths of a point (up to 180 pixels per inch) is written in tenths, a
+  // smaller one in hundredths; trailing zero decimals and a leading zero are
+  // left out, and the sign is decided before rounding.
+  constexpr int64_t kTenth = int64_t{1} << 32;
   struct Case {
     int16_t value;
-    int32_t scale;
+    int64_t scale;
+    double unitsPerPixel;
     const char* text;
   } cases[] = {
-      {1234, 65536, "123.4 "}, {1230, 65536, "123 "}, {5, 65536, ".5 "},    {10, 65536, "1 "},
-      {0, 65536, "0 "},        {4, 6554, "0 "},       {1, 32768, ".1 "},    {120, 65536, "12 "},
-      {-1, 13107, "-0 "},      {-1234, 65536, "-123.4 "},
+      // Pixels of at least four tenths: tenths.
+      {1234, 10 * kTenth, 8, "1234 "}, {1234, kTenth, 8, "123.4 "}, {1230, kTenth, 8, "123 "},
+      {5, kTenth, 8, ".5 "}, {10, kTenth, 8, "1 "}, {0, kTenth, 8, "0 "}, {4, kTenth / 10, 64, "0 "},
+      {1, kTenth / 2, 8, ".1 "}, {120, kTenth, 8, "12 "}, {-1, kTenth / 5, 64, "-0 "},
+      {-1234, kTenth, 8, "-123.4 "}, {3, kTenth / 2, 8, ".2 "},
+      // 300 pixels per inch (0.24 points per pixel, 8 units of 0.3 tenths):
+      // hundredths.
+      {1, 3 * kTenth / 10, 8, ".03 "}, {3, 3 * kTenth / 10, 8, ".09 "}, {100, 3 * kTenth / 10, 8, "3 "},
+      {1234, 3 * kTenth / 10, 8, "37.02 "}, {-4, 3 * kTenth / 10, 8, "-.12 "}, {0, 3 * kTenth / 10, 8, "0 "},
+      {-1, kTenth / 100, 8, "-0 "}, {3, kTenth / 2, 4, ".15 "},
   };
   for (const Case& c : cases) {
+    gArtScale = c.unitsPerPixel;
     gOutScaleX = c.scale;
+    gOutScaleY = c.scale;
     std::string got = Written([&] { OutCoord(c.value, 2); });
-    EXPECT_EQ(got, c.text) << "value " << c.value << " scale " << c.scale;
+    EXPECT_EQ(got, c.text) << "value " << c.value << " scale " << c.scale << " units per pixel " << c.unitsPerPixel;
   }
 }
 
 TEST_F(StreamTest, VerticalCoordinatesCountFromTheBottom) {
   gImage->height = 100;
   gArtScaleShift = 2;  // image height 400 art units
-  gOutScaleY = 65536;
+  gArtScale = 4;
+  gOutScaleY = int64_t{1} << 32;
+  gOutScaleX = gOutScaleY;
   EXPECT_EQ(Written([] { OutCoord(0, 1); }), "40 ");
   EXPECT_EQ(Written([] { OutCoord(400, 3); }), "0 ");
   EXPECT_EQ(Written([] { OutCoord(399, 1); }), ".1 ");
+}
+
+// The scale factors are exact to far below a pixel over the whole page: the
+// top of a 1200-dpi A4 page (16.16 factors put it half a pixel low) and of
+// a 300-dpi one land on their points.
+TEST_F(StreamTest, TheTopOfALargePageLandsOnItsPoint) {
+  struct Case {
+    int height, shift;
+    double dpi;
+    const char* top;
+  } cases[] = {{13200, 1, 1200, "792 "}, {3300, 3, 300, "792 "}, {3507, 3, 300, "841.68 "}};
+  for (const Case& c : cases) {
+    gImage->height = static_cast<int16_t>(c.height);
+    gArtScaleShift = static_cast<int16_t>(c.shift);
+    gArtScale = 1 << c.shift;
+    gOutScaleX = std::llround(72 / c.dpi * 10 * 4294967296.0 / gArtScale);
+    gOutScaleY = gOutScaleX;
+    EXPECT_EQ(Written([] { OutCoord(0, 1); }), c.top) << c.height;
+    EXPECT_EQ(Written([&] { OutCoord(static_cast<int16_t>(c.height << c.shift), 1); }), "0 ") << c.height;
+  }
 }
 
 TEST_F(StreamTest, ColorFractions) {
