@@ -23,7 +23,28 @@
 //
 // Areas are found in row order of their first pixel, so an area that
 // encloses others comes before them: its path covers its holes and the
-// enclosed areas are painted over it.
+// enclosed areas are painted over it. The paths are made once every area
+// is known ("Matching Paths"); a color area's path that comes back to one of
+// its anchors (a line from its boundary out to an enclosed island) is split
+// there into closed paths of their own.
+//
+// Separate Shapes works on the skeleton of a black-and-white drawing. Its
+// preparation (skipped when memory is short: the shapes are then found
+// between the skeleton's lines alone) saves the skeleton to "dgskel" and
+// puts the unthinned ink over the skeleton, so that each shape is the white the drawing
+// encloses, traced along the ink around it. Afterwards the skeleton comes
+// back from "dgskel" without the lines each shape was traced along (the
+// 5-pixel swath the tracer stamps around a shape's boundary), and what is
+// left of it is centerlined.
+//
+// Design note: a closed square drawn with a thin line therefore gives one
+// path, the shape, not the shape and a centerline over the same line: the
+// tracer's restore step clears each shape's stamped swath from the saved
+// skeleton before the skeleton is reloaded, and only lines that bound no
+// shape (a free stroke, a line leading away from a shape) or lie deeper in
+// thick ink than the swath reaches become centerlines.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +56,7 @@
 #include "engine/polygon.h"
 #include "engine/separation.h"
 #include "engine/settings.h"
+#include "engine/thinning.h"
 #include "engine/tracer.h"
 #include "platform/string_ids.h"
 #include "core/records.h"
@@ -48,7 +70,7 @@ struct Pixel {
 // One fitted run.
 struct Run {
   RunSink fit;
-  std::vector<Pixel> pixels;  // kept for Separate Shapes, which removes used lines
+  std::vector<Pixel> pixels;  // kept for Separate Shapes, whose used lines leave the skeleton
   bool used = false;          // part of a path
 };
 
@@ -56,6 +78,16 @@ struct Run {
 struct RunUse {
   int32_t run;
   bool backwards;
+};
+
+// The paint of an area's path as its color was decided, and its runs.
+struct AreaPaint {
+  size_t firstUse, useCount;
+  uint32_t fillColor;
+  uint8_t fillKind, strokeKind;
+  int16_t customColor;
+  uint8_t customTint;
+  double strokeWidth;
 };
 
 // The state of one pass, passed explicitly between its steps.
@@ -76,7 +108,16 @@ struct AreaPass {
   std::vector<int16_t> runPixels;
   std::vector<RunUse> uses;
   int searchY;
+  // Separate Shapes: line pixels on the walk of two areas, or twice on one
+  // area's walk (a boundary that two sides share), found before any run is cut.
+  uint8_t* seenOnce;
+  uint8_t* seenTwice;
+
+  // The areas' paths, made once every area is known.
+  std::vector<RunUse> allUses;
+  std::vector<AreaPaint> areas;
 };
+
 
 inline bool Bit(const uint8_t* bits, int32_t rowBytes, int x, int y) {
   return GetBit(bits + static_cast<size_t>(y) * rowBytes, x);
@@ -100,6 +141,10 @@ int Degree(const AreaPass& p, int x, int y) {
   if (!w && !s && Line(p, x - 1, y + 1)) ++n;
   return n;
 }
+
+// Separate Shapes: a line pixel that two areas' walks (or one walk twice)
+// pass.
+inline bool Shared(const AreaPass& p, const Pixel& q) { return Bit(p.seenTwice, p.rowBytes, q.x, q.y); }
 
 // --- The fill ---------------------------------------------------------------
 
@@ -248,7 +293,22 @@ bool AreaRuns(AreaPass& p) {
   std::vector<uint8_t> node(static_cast<size_t>(n));
   int32_t first = -1;
   for (int32_t i = 0; i < n; ++i) {
-    node[static_cast<size_t>(i)] = Degree(p, p.walk[static_cast<size_t>(i)].x, p.walk[static_cast<size_t>(i)].y) != 2;
+    const Pixel& q = p.walk[static_cast<size_t>(i)];
+    if (p.seenTwice) {
+      // Separate Shapes: the ink between two shapes may be thick, where
+      // every pixel has more than two line neighbours. A run ends only where
+      // a boundary that two sides share begins, ends or branches, so both
+      // sides cut it at the same pixels, and where the walk turns back (the
+      // tip of a spur of ink, which is then walked there and back and left
+      // out).
+      const Pixel& before = p.walk[static_cast<size_t>((i + n - 1) % n)];
+      const Pixel& after = p.walk[static_cast<size_t>((i + 1) % n)];
+      const bool turns = n > 2 && before.x == after.x && before.y == after.y;
+      node[static_cast<size_t>(i)] =
+          turns || (Shared(p, q) && (Degree(p, q.x, q.y) != 2 || !Shared(p, before) || !Shared(p, after)));
+    } else {
+      node[static_cast<size_t>(i)] = Degree(p, q.x, q.y) != 2;
+    }
     if (node[static_cast<size_t>(i)] && first < 0) first = i;
   }
   if (first < 0) {
@@ -304,18 +364,19 @@ bool AreaRuns(AreaPass& p) {
   return true;
 }
 
-// Emits the area's path from its runs (the paint is in the path defaults):
-// one path however long its boundary.
-void EmitArea(AreaPass& p) {
-  if (p.uses.empty()) return;
-  const RunUse& first = p.uses.front();
+// Emits one closed path along `count` uses of runs (the paint is in the
+// path defaults).
+void EmitPath(AreaPass& p, const RunUse* uses, size_t count) {
+  if (count == 0) return;
+  const RunUse& first = uses[0];
   const RunSink& f = p.runs[static_cast<size_t>(first.run)].fit;
   const RunSegment& lastOfFirst = f.segments.back();
   penX = first.backwards ? lastOfFirst.x : f.startX;
   penY = first.backwards ? lastOfFirst.y : f.startY;
   BeginConversionPath(-1);
   if (gUserAbort) return;
-  for (const RunUse& u : p.uses) {
+  for (size_t k = 0; k < count; ++k) {
+    const RunUse& u = uses[k];
     Run& run = p.runs[static_cast<size_t>(u.run)];
     run.used = true;
     const std::vector<RunSegment>& segs = run.fit.segments;
@@ -339,6 +400,119 @@ void EmitArea(AreaPass& p) {
         AddPathCurve(s.c2x, s.c2y, s.c1x, s.c1y, x, y);
       if (gUserAbort) return;
     }
+  }
+}
+
+// The anchor a use of a run starts at, as a key (half pixels are exact).
+uint64_t UseStartKey(const AreaPass& p, const RunUse& u) {
+  const RunSink& f = p.runs[static_cast<size_t>(u.run)].fit;
+  double x = u.backwards ? f.segments.back().x : f.startX;
+  double y = u.backwards ? f.segments.back().y : f.startY;
+  return static_cast<uint64_t>(static_cast<uint32_t>(std::lround(2 * x))) << 32 |
+         static_cast<uint32_t>(std::lround(2 * y));
+}
+
+// The point words a path along the uses takes: the start anchor, two per
+// line and six per curve.
+int64_t PathWords(const AreaPass& p, const RunUse* uses, size_t count) {
+  int64_t words = 2;
+  for (size_t k = 0; k < count; ++k)
+    for (const RunSegment& s : p.runs[static_cast<size_t>(uses[k].run)].fit.segments) words += s.curve ? 6 : 2;
+  return words;
+}
+
+// A run followed by itself backwards went there and straight back.
+bool Reverses(const RunUse& a, const RunUse& b) { return a.run == b.run && a.backwards != b.backwards; }
+
+void DropWrappedReversals(std::vector<RunUse>& uses) {
+  while (uses.size() >= 2 && Reverses(uses.front(), uses.back())) {
+    uses.pop_back();
+    uses.erase(uses.begin());
+  }
+}
+
+// An area's path. A color area's path of more than 6 point words that comes
+// back to one of its anchors is split there: the loop from the anchor back
+// to it becomes a closed path of its own (a line out to an enclosed island,
+// around it and back leaves the island's loop), and what was walked there
+// and straight back between the pieces drops out.
+void EmitArea(AreaPass& p, const AreaPaint& a) {
+  curFillColor = a.fillColor;
+  curFillKind = a.fillKind;
+  curStrokeKind = a.strokeKind;
+  curCustomColor = a.customColor;
+  curCustomTint = a.customTint;
+  curStrokeWidth = a.strokeWidth;
+  const RunUse* uses = p.allUses.data() + a.firstUse;
+  if (!p.color || PathWords(p, uses, a.useCount) <= 6) {
+    EmitPath(p, uses, a.useCount);
+    return;
+  }
+  std::vector<RunUse> stack;
+  std::unordered_map<uint64_t, size_t> at;  // start anchor -> place in the stack
+  std::vector<std::vector<RunUse>> pieces;
+  auto pop = [&]() {
+    auto found = at.find(UseStartKey(p, stack.back()));
+    if (found != at.end() && found->second == stack.size() - 1) at.erase(found);
+    stack.pop_back();
+  };
+  for (size_t k = 0; k < a.useCount; ++k) {
+    const RunUse& u = uses[k];
+    auto found = at.find(UseStartKey(p, u));
+    if (found != at.end()) {
+      std::vector<RunUse> piece(stack.begin() + static_cast<ptrdiff_t>(found->second), stack.end());
+      while (stack.size() > found->second) pop();
+      DropWrappedReversals(piece);
+      if (!piece.empty()) pieces.push_back(std::move(piece));
+    }
+    if (!stack.empty() && Reverses(stack.back(), u)) {
+      pop();
+    } else {
+      at.emplace(UseStartKey(p, u), stack.size());
+      stack.push_back(u);
+    }
+  }
+  DropWrappedReversals(stack);
+  EmitPath(p, stack.data(), stack.size());
+  for (const std::vector<RunUse>& piece : pieces) {
+    if (gUserAbort) return;
+    EmitPath(p, piece.data(), piece.size());
+  }
+}
+
+// Every area's path, in the order the areas were found, under the title
+// "Matching Paths" with the share of paths done.
+void EmitAreas(AreaPass& p) {
+  progressTitle = kStrMatchingPaths;
+  lastShownRow = -9999;
+  const size_t total = p.areas.size();
+  for (size_t i = 0; i < total && !gUserAbort; ++i) {
+    // The row progress shows the share of the areas done.
+    currentRow = static_cast<int16_t>(static_cast<int64_t>(i) * gImage->height / static_cast<int64_t>(total));
+    ShowRowProgress();
+    if (PollUserAbort()) break;
+    EmitArea(p, p.areas[i]);
+  }
+}
+
+// Eliminate Hidden Paths (a preference): the paths made before the areas
+// (the White Lines background) that the areas' filled paths cover entirely
+// are dropped. A path is covered when every pixel of its box, grown by half
+// its stroke, belongs to an area or to the lines between areas.
+void DropHiddenPaths(AreaPass& p, int32_t before) {
+  if (!p.color || before <= 0 || !(gPrefs->flags1 & PrefFlag::eliminateHidden)) return;
+  const double scale = gArtScale > 0 ? gArtScale : 1;
+  for (int32_t i = before - 1; i >= 0; --i) {
+    const PathRecord& r = gPaths[i];
+    double half = r.strokeKind != kPaintNone ? r.strokeWeight / 20.0 * gImage->resolutionX / 72.0 : 0;
+    int x0 = std::max(0, static_cast<int>(std::floor(r.bounds[0] / scale - half)));
+    int y0 = std::max(0, static_cast<int>(std::floor(r.bounds[1] / scale - half)));
+    int x1 = std::min(p.width - 1, static_cast<int>(std::ceil(r.bounds[2] / scale + half)));
+    int y1 = std::min(p.height - 1, static_cast<int>(std::ceil(r.bounds[3] / scale + half)));
+    bool hidden = x0 <= x1 && y0 <= y1;
+    for (int y = y0; y <= y1 && hidden; ++y)
+      for (int x = x0; x <= x1 && hidden; ++x) hidden = Line(p, x, y) || !Bit(RemainingRow(p, y), 0, x, 0);
+    if (hidden) DeletePath(&gPaths[i]);
   }
 }
 
@@ -390,31 +564,86 @@ void ResetRemaining(AreaPass& p) {
   }
 }
 
-// Separate Shapes: the lines that became the shapes' boundaries leave the
-// skeleton; a branch point stays while a line that no shape used still
-// leads from it, so that the centerlines afterwards join the shapes.
-void RemoveUsedLines(AreaPass& p) {
-  auto clear = [&p](int x, int y) { ClearBit(p.lines + static_cast<size_t>(y) * p.rowBytes, x); };
-  std::vector<Pixel> ends;
+// --- Separate Shapes ----------------------------------------------------------
+
+// The preparation: the skeleton to "dgskel", and the unthinned ink over the
+// skeleton. False when the shapes are left out: message 37 when there is no
+// memory for a row (the centerlines are still made), or a stop.
+//
+// Design note: no junctions are added where the skeleton runs through the
+// ink. Every skeleton pixel lies in the ink, so such junctions would stand
+// every 3 pixels along every line; the centerline tracer cuts a line at a
+// junction it passes and snaps every vertex within 5 pixels of one onto it,
+// so a free straight line came out as three paths and a short stroke
+// leading away from a shape collapsed onto one point and was lost. A stroke
+// that meets a shape already ends on the real junction where it met the
+// shape's line.
+bool PrepareShapes(AreaPass& p) {
+  uint8_t* ink = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(p.rowBytes)));
+  if (!ink) {
+    ConversionNotice(kStrSeparateShapesNoMemory);
+    return false;
+  }
+  if (!SaveSkeleton()) {
+    MemFreePtr(ink);
+    return false;
+  }
+  for (int y = 0; y < p.height; ++y) {
+    ReadTemplateRow(static_cast<int16_t>(y), ink);
+    uint8_t* row = p.lines + static_cast<size_t>(y) * p.rowBytes;
+    for (int32_t b = 0; b < p.rowBytes; ++b) row[b] = static_cast<uint8_t>(row[b] | ink[b]);
+    for (int x = p.width; x < p.rowBytes * 8; ++x) ClearBit(row, x);
+  }
+  MemFreePtr(ink);
+  return !gUserAbort;
+}
+
+// The skeleton back from "dgskel" without the 5-pixel swath the tracer
+// stamps around every line a shape's path was traced along, so that what is
+// left is centerlined.
+void ReloadSkeletonWithoutShapes(AreaPass& p) {
+  LoadSkeleton();
   for (const Run& run : p.runs) {
-    if (!run.used || run.pixels.empty()) continue;
-    for (size_t i = 1; i + 1 < run.pixels.size(); ++i) clear(run.pixels[i].x, run.pixels[i].y);
-    ends.push_back(run.pixels.front());
-    ends.push_back(run.pixels.back());
+    if (!run.used) continue;
+    for (const Pixel& q : run.pixels)
+      for (int y = q.y - 2; y <= q.y + 2; ++y) {
+        if (y < 0 || y >= p.height) continue;
+        uint8_t* row = p.lines + static_cast<size_t>(y) * p.rowBytes;
+        for (int x = q.x - 2; x <= q.x + 2; ++x)
+          if (x >= 0 && x < p.width) ClearBit(row, x);
+      }
   }
-  for (const Pixel& e : ends) {
-    bool leads = false;
-    for (int d = 0; d < 8 && !leads; ++d) {
-      int x = e.x + kStepX[d], y = e.y + kStepY[d];
-      if (x < 0 || y < 0 || x >= p.width || y >= p.height) continue;
-      if (!Bit(p.lines, p.rowBytes, x, y)) continue;
-      // A neighbour that is itself an end of a used run does not count.
-      bool usedEnd = false;
-      for (const Pixel& o : ends) usedEnd = usedEnd || (o.x == x && o.y == y);
-      leads = !usedEnd;
+}
+
+// Marks the line pixels that the areas' walks pass, once and more than once
+// (Separate Shapes cuts its runs by them). False without memory for the two
+// bitmaps: runs are then cut where lines meet.
+bool MarkWalks(AreaPass& p) {
+  size_t bytes = static_cast<size_t>(p.rowBytes) * static_cast<size_t>(p.height);
+  p.seenOnce = static_cast<uint8_t*>(MemAllocPtr(bytes));
+  uint8_t* twice = static_cast<uint8_t*>(MemAllocPtr(bytes));
+  if (!p.seenOnce || !twice) {
+    MemFreePtr(p.seenOnce);
+    MemFreePtr(twice);
+    p.seenOnce = nullptr;
+    return false;
+  }
+  ResetRemaining(p);
+  Pixel seed;
+  while (NextSeed(p, &seed) && !PollUserAbort()) {
+    FillArea(p, seed, [](int, int, int) {});
+    WalkArea(p, seed);
+    for (const Pixel& q : p.walk) {
+      if (q.x < 0 || q.y < 0 || q.x >= p.width || q.y >= p.height) continue;
+      uint8_t* once = p.seenOnce + static_cast<size_t>(q.y) * p.rowBytes;
+      if (GetBit(once, q.x))
+        SetBit(twice + static_cast<size_t>(q.y) * p.rowBytes, q.x);
+      else
+        SetBit(once, q.x);
     }
-    if (!leads) clear(e.x, e.y);
   }
+  p.seenTwice = twice;
+  return true;
 }
 
 }  // namespace
@@ -431,13 +660,53 @@ Status SharedBoundaryPass() {
   // Map points are the image's cracks; skeleton lines run through pixel
   // centres.
   p.centre = p.color ? 0.0 : 0.5;
-  // Tracing the areas needs the mask beside the working bitmap. Without it
-  // (low memory) Separate Shapes is left out and the centerlines are still
-  // made; a color conversion has nothing else to give and stops.
-  if (!p.color && (lowMemoryMode || !maskBits || maskBits == gWorkBits)) return Done();
-  if (lowMemoryMode || !maskBits || maskBits == gWorkBits || !AllocRemaining(p)) {
-    StopWith(p.color ? kStrInsufficientMemory : kStrSeparateShapesNoMemory);
+  if (p.color && (lowMemoryMode || !maskBits || maskBits == gWorkBits)) {
+    StopWith(kStrInsufficientMemory);
     return StopStatus();
+  }
+  if (!AllocRemaining(p)) {
+    // A color conversion has nothing else to give and stops; without the
+    // shapes the centerlines are still made.
+    if (p.color) {
+      StopWith(kStrInsufficientMemory);
+      return StopStatus();
+    }
+    ConversionNotice(kStrSeparateShapesNoMemory);
+    return Done();
+  }
+  // Low memory (the mask is the working bitmap): the preparation is left
+  // out, the shapes are found between the skeleton's lines alone, and all
+  // of the skeleton is centerlined afterwards. Fitting a shape's lines still
+  // needs a mask apart from the lines; the pass borrows one while it runs,
+  // and without it the shapes are left out.
+  const bool lowMemory = lowMemoryMode || !maskBits || maskBits == gWorkBits;
+  uint8_t* const driverMask = maskBits;
+  const int16_t driverLowMemory = lowMemoryMode;
+  uint8_t* borrowedMask = nullptr;
+  if (!p.color && lowMemory) {
+    uint8_t* bits = AllocBitmap(&borrowedMask);
+    if (!bits) {
+      MemFreePtr(p.remainingBlock);
+      ConversionNotice(kStrSeparateShapesNoMemory);
+      return Done();
+    }
+    maskBits = bits;
+    lowMemoryMode = 0;
+  }
+  // The paint of the centerlines that may follow is put back afterwards.
+  const double strokeWidth = curStrokeWidth;
+  const uint8_t fillKind = curFillKind, strokeKind = curStrokeKind;
+  const uint32_t fillColor = curFillColor;
+  bool prepared = false;
+  if (!p.color) {
+    if (!lowMemory) {
+      prepared = PrepareShapes(p);
+      if (!prepared) {
+        MemFreePtr(p.remainingBlock);
+        return StopStatus();
+      }
+    }
+    MarkWalks(p);
   }
   const int rule = p.color ? AreaRuleFor(s, p.sep) : -1;
   const bool statistics = rule == kRuleCode;
@@ -447,8 +716,7 @@ Status SharedBoundaryPass() {
   std::vector<int16_t> areaCodes;
   std::vector<int32_t> areaWeights;
   AreaTally tally;
-  // The paint of the centerlines that may follow is put back afterwards.
-  const double strokeWidth = curStrokeWidth;
+  const int32_t pathsBefore = gPathCount;
   tracingMode = -1;
   StartObjectSearch();
   posterizeLayers = static_cast<int16_t>(statistics ? 2 : 1);
@@ -518,14 +786,28 @@ Status SharedBoundaryPass() {
           curStrokeWidth = sum / count * 300 / resY;
         }
       }
-      EmitArea(p);
-      if (gUserAbort) break;
+      if (p.uses.empty()) continue;
+      p.areas.push_back(AreaPaint{p.allUses.size(), p.uses.size(), curFillColor, curFillKind, curStrokeKind,
+                                  curCustomColor, curCustomTint, curStrokeWidth});
+      p.allUses.insert(p.allUses.end(), p.uses.begin(), p.uses.end());
     }
   }
-  if (!p.color && !gUserAbort) RemoveUsedLines(p);
+  if (!gUserAbort) EmitAreas(p);
+  if (!gUserAbort) DropHiddenPaths(p, pathsBefore);
+  if (prepared && !gUserAbort) ReloadSkeletonWithoutShapes(p);
   MemFreePtr(p.remainingBlock);
+  MemFreePtr(p.seenOnce);
+  MemFreePtr(p.seenTwice);
+  if (borrowedMask) {
+    FreeBitmap(&borrowedMask, &maskBits);
+    maskBits = driverMask;
+    lowMemoryMode = driverLowMemory;
+  }
   tracingMode = 0;
   curStrokeWidth = strokeWidth;
+  curFillKind = fillKind;
+  curStrokeKind = strokeKind;
+  curFillColor = fillColor;
   posterizeLayer = posterizeLayers = 0;
   return StopStatus();
 }

@@ -723,6 +723,11 @@ void LoadSkeleton() {
   if (file != kNoFile) ReadBitmapFrom(file);
 }
 
+bool SaveSkeleton() {
+  int16_t skel = OpenScratchStore(kStoreDgskel);
+  return skel != kNoFile && WriteBitmapTo(skel);
+}
+
 void FreeJunctionList() {
   FreeJunctionMemory();
   MemFreePtr(gSkeletonSnapshot);

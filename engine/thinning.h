@@ -48,6 +48,10 @@ bool ThinSkeleton();
 // Separate Shapes), and the used bits. False when memory is short (the
 // conversion stops with message 11).
 bool UseJunctions();
+// Separate Shapes: the skeleton in the working bitmap to "dgskel", from
+// where LoadSkeleton brings it back. False when the store cannot be made or
+// written (the conversion stops with the reason).
+bool SaveSkeleton();
 // The thick/thin split. 1: thick areas are left in the working bitmap and
 // "dgskel" holds the thin-line skeleton; 0: there are no thick areas;
 // -1: the conversion stopped.

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -845,6 +847,11 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
          return d < 18 * 18 && d >= 9 * 9 ? c[3] : c[4];
        },
        true, true},
+      // A diamond whose top corner comes within a pixel of the top edge: the
+      // white around it meets the frame there on its way around the diamond
+      // and back, and its path is split at that anchor.
+      {"diamond", [](int x, int y, const uint8_t* const* c) { return std::abs(x - 20) + std::abs(y - 16) <= 15 ? c[0] : c[4]; },
+       true, true},
   };
   const uint8_t* const colors[] = {kRed, kBlue, kYellow, kGreen, kWhite};
   std::vector<std::pair<std::string, Picture>> inputs;
@@ -865,10 +872,12 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
     // Limited Colors fills with the colors of the codes' cube cells; the
     // others with the mean of the area's pixels, which a flat area keeps.
     const int tolerance = std::string(mode) == "limited" ? 64 : 3;
-    for (int k = 0; k < 5; ++k) {
-      const bool made = k < 3;
-      const std::string input = made ? inputs[static_cast<size_t>(k)].first : k == 3 ? "halves-cmyk.tif" : "ramp16.tif";
-      const Fixture* f = made ? &fixtures[k] : k == 3 ? &fixtures[0] : nullptr;
+    const int madeCount = static_cast<int>(std::size(fixtures));
+    for (int k = 0; k < madeCount + 2; ++k) {
+      const bool made = k < madeCount;
+      const std::string input =
+          made ? inputs[static_cast<size_t>(k)].first : k == madeCount ? "halves-cmyk.tif" : "ramp16.tif";
+      const Fixture* f = made ? &fixtures[k] : k == madeCount ? &fixtures[0] : nullptr;
       SCOPED_TRACE(input + " " + mode);
       CliRun r = Cli({"-q", "--colors", mode, input, "-o", "art.eps"});
       ASSERT_EQ(r.status, 0) << r.err;
@@ -913,6 +922,15 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
         }
       EXPECT_EQ(uncovered, 0);
       EXPECT_EQ(off, 0);
+      // No path of more than two segments comes back to one of its anchors
+      // before it closes.
+      for (size_t a = 0; a < paths.size(); ++a) {
+        if (paths[a].size() <= 2) continue;
+        std::vector<std::string> anchors;
+        for (const Segment& seg : paths[a]) anchors.push_back(seg.front());
+        std::sort(anchors.begin(), anchors.end());
+        EXPECT_EQ(std::adjacent_find(anchors.begin(), anchors.end()), anchors.end()) << "path " << a;
+      }
       // Neighbouring areas share their boundaries: every segment that does not
       // lie on the frame is the reverse of one segment of one other path, with
       // the same anchors and handles.
@@ -1039,31 +1057,73 @@ TEST_F(CliTest, ColorArtGoesIntoEveryFormat) {
 }
 
 TEST_F(CliTest, SeparateShapesMakesEachEnclosedAreaAShapeOfItsOwn) {
-  // Two boxes sharing a wall, and a free line: the boxes become two shapes
-  // that share the wall's segments, the line a centerline; the white around
-  // them touches the border and gives no shape.
-  ASSERT_EQ(system(("cd " + Quote(Dir()) +
-                    " && convert -size 80x50 xc:white -fill none -stroke black -strokewidth 3"
-                    " -draw 'rectangle 10,10 70,40' -draw 'line 40,10 40,40' -draw 'line 75,5 75,45' boxes.pbm")
-                       .c_str()),
-            0);
-  CliRun r = Cli({"-q", "--method", "centerline", "--separate-shapes", "boxes.pbm", "-o", "boxes.eps"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::string art = ReadFileBytes(PathIn("boxes.eps"));
-  std::vector<std::vector<Segment>> paths = EpsPaths(art);
-  ASSERT_EQ(paths.size(), 3u);
-  int groups = 0;
-  for (size_t at = 0; (at = art.find("\ru\r", at)) != std::string::npos; ++at) ++groups;
-  EXPECT_EQ(groups, 2) << "one group per shape";
-  int shared = 0;
-  for (const Segment& s : paths[0]) {
-    Segment back(s.rbegin(), s.rend());
-    shared += static_cast<int>(std::count(paths[1].begin(), paths[1].end(), back));
+  // Each white area the ink encloses becomes a shape (a group of its own),
+  // traced along the ink around it; then the skeleton less the lines the
+  // shapes were traced along is centerlined. White that reaches the border
+  // is background.
+  auto ring = [](int x, int y, int x0, int y0, int x1, int y1, int t) {
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1 && !(x >= x0 + t && x <= x1 - t && y >= y0 + t && y <= y1 - t);
+  };
+  struct Drawing {
+    const char* name;
+    int width, height;
+    std::function<bool(int, int)> ink;
+    int shapes, centerlines;
+  };
+  const Drawing drawings[] = {
+      // A thin closed square: its one line bounds the shape and is not
+      // stroked a second time.
+      {"thin-square", 40, 40, [&](int x, int y) { return ring(x, y, 10, 10, 30, 30, 1); }, 1, 0},
+      // In thick ink the skeleton lies deeper than the swath around the
+      // shape's boundary: the ring is centerlined as well.
+      {"thick-square", 48, 48, [&](int x, int y) { return ring(x, y, 4, 4, 43, 43, 11); }, 1, 1},
+      // A stroke leading away from a shape stays a centerline.
+      {"tail", 48, 40, [&](int x, int y) { return ring(x, y, 8, 8, 30, 30, 2) || ((y == 18 || y == 19) && x >= 30 && x <= 42); },
+       1, 1},
+      // Two cells with one thin wall: two shapes.
+      {"cells", 50, 30, [&](int x, int y) { return ring(x, y, 5, 5, 44, 24, 1) || (x == 25 && y >= 5 && y <= 24); }, 2, 0},
+      // Nothing enclosed.
+      {"open-u", 40, 40,
+       [](int x, int y) { return ((x == 10 || x == 11 || x == 28 || x == 29) && y >= 8 && y <= 30) || ((y == 29 || y == 30) && x >= 10 && x <= 29); },
+       0, 1},
+      {"across", 40, 40, [](int, int y) { return y == 19 || y == 20; }, 0, 1},
+  };
+  for (const Drawing& d : drawings) {
+    SCOPED_TRACE(d.name);
+    WriteBitmapTiff(PathIn("in.tif"), d.width, d.height, d.ink);
+    CliRun r = Cli({"-q", "--method", "centerline", "--separate-shapes", "in.tif", "-o", "out.eps"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string art = ReadFileBytes(PathIn("out.eps"));
+    std::vector<std::vector<Segment>> paths = EpsPaths(art);
+    int groups = 0;
+    for (size_t at = 0; (at = art.find("\ru\r", at)) != std::string::npos; ++at) ++groups;
+    EXPECT_EQ(groups, d.shapes) << "one group per shape";
+    EXPECT_EQ(static_cast<int>(paths.size()), d.shapes + d.centerlines) << art.substr(art.find("%%EndSetup"));
+    for (int i = 0; i < d.shapes && i < static_cast<int>(paths.size()); ++i) {
+      ASSERT_FALSE(paths[static_cast<size_t>(i)].empty());
+      EXPECT_EQ(paths[static_cast<size_t>(i)].front().front(), paths[static_cast<size_t>(i)].back().back())
+          << "a shape is closed";
+    }
+    if (std::string(d.name) == "cells" && paths.size() >= 2) {
+      // The wall: the second cell takes the first one's segments backwards.
+      int shared = 0;
+      for (const Segment& s : paths[0]) {
+        Segment back(s.rbegin(), s.rend());
+        shared += static_cast<int>(std::count(paths[1].begin(), paths[1].end(), back));
+      }
+      EXPECT_GE(shared, 1) << "the wall";
+    }
+    if (std::string(d.name) == "tail" && paths.size() == 2) {
+      // The tail's end meets the shape's line (the square's right side).
+      std::vector<std::string> ends = {paths[1].front().front(), paths[1].back().back()};
+      double nearest = 99;
+      for (const std::string& e : ends) nearest = std::min(nearest, std::fabs(std::stod(e) * 300 / 72 - 30));
+      EXPECT_LT(nearest, 1.5);
+    }
   }
-  EXPECT_GE(shared, 1) << "the wall";
-  EXPECT_EQ(paths[2].size(), 1u) << "the free line";
   // Without Separate Shapes only centerlines are made.
-  r = Cli({"-q", "--method", "centerline", "boxes.pbm", "-o", "plain.eps"});
+  WriteBitmapTiff(PathIn("in.tif"), 40, 40, [&](int x, int y) { return ring(x, y, 10, 10, 30, 30, 1); });
+  CliRun r = Cli({"-q", "--method", "centerline", "in.tif", "-o", "plain.eps"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(PathIn("plain.eps")).find("\ru\r"), std::string::npos);
 }

@@ -170,6 +170,27 @@ TEST_F(DriverTest, TemplateSpooledToMemtempStaysAsTheImageFileUntilClose) {
   EXPECT_EQ(gImage->fileHandle, kNoFile);
 }
 
+// Separate Shapes when memory is short: without a mask (low memory) and
+// without room for the shapes' own bitmaps the shapes are left out with
+// message 37, and the conversion goes on to centerline the whole skeleton.
+TEST_F(DriverTest, SeparateShapesShortOfMemoryStillCenterlines) {
+  MakeBitmapImage(2000, 300);  // a bitmap block larger than the work buffer
+  for (int i = 20; i <= 80; ++i) {
+    SetWorkPixel(i, 20), SetWorkPixel(i, 80), SetWorkPixel(20, i), SetWorkPixel(80, i);
+    SetWorkPixel(i + 200, 50);
+  }
+  gDocument->imageWindow = reinterpret_cast<WindowHandle>(this);
+  gConvSettings->methodFlags = Method::centerline;
+  gConvSettings->optionFlags |= Option::separateShapes;
+  MemFailAbove(BitmapBlockBytes() - 1);
+  Status made = ConvertImage(false);
+  MemResetFailures();
+  EXPECT_TRUE(made.ok());
+  EXPECT_EQ(made.message, kStrSeparateShapesNoMemory);
+  EXPECT_EQ(gPathCount, 2) << "the square and the line, centerlined";
+  for (int32_t i = 0; i < gPathCount; ++i) EXPECT_FALSE(gPaths[i].pathFlags & PathFlag::grouped) << "no shape";
+}
+
 TEST_F(DriverTest, MemoryShortForTheWorkBufferEndsTheConversion) {
   MakeDrawing();
   MemFailAbove(60000);  // the work buffer (about 64 KB) cannot be had

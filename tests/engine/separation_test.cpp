@@ -415,6 +415,27 @@ TEST_F(SeparationTest, AutomaticColorsThatWouldOverflowTheListAreNotAdded) {
   ClearCustomColors();
 }
 
+// Eliminate Hidden Paths: the White Lines background that the color areas
+// cover entirely is dropped when the preference is on, kept when it is off.
+TEST_F(SeparationTest, EliminateHiddenPathsDropsWhatTheAreasCover) {
+  StoreRedBlueHalves();
+  SetPosterizationMode(gConvSettings, kPosterUnlimited);
+  gConvSettings->optionFlags |= Option::whiteLines;
+  for (bool eliminate : {false, true}) {
+    SCOPED_TRACE(eliminate);
+    gPrefs->flags1 = static_cast<uint8_t>(eliminate ? gPrefs->flags1 | PrefFlag::eliminateHidden
+                                                    : gPrefs->flags1 & ~PrefFlag::eliminateHidden);
+    DeleteAllPaths();
+    EXPECT_EQ(ConvertImage(false), Done());
+    ASSERT_EQ(gPathCount, eliminate ? 2 : 3);
+    // The areas keep their fills; the background (a black fill without
+    // stroke) is the first path when kept.
+    EXPECT_EQ(gPaths[0].fillKind, eliminate ? kPaintProcess : kPaintBlack);
+  }
+  gPrefs->flags1 = static_cast<uint8_t>(gPrefs->flags1 & ~PrefFlag::eliminateHidden);
+  DeleteAllPaths();
+}
+
 TEST_F(SeparationTest, ColorConversionEndsCleanWhateverMemoryFails) {
   StoreRedBlueHalves();
   SetPosterizationMode(gConvSettings, kPosterUnlimited);
