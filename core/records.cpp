@@ -93,6 +93,7 @@ void ResetRecords() {
   FreeWorkBits();
   FreeBackupBits();
   imageSpooled = 0;
+  MemFree(gDocumentRecord.acquireList);
   memset(&gDocumentRecord, 0, sizeof gDocumentRecord);
   memset(&gImageRecord, 0, sizeof gImageRecord);
   memset(&gPrefsRecord, 0, sizeof gPrefsRecord);

@@ -167,6 +167,12 @@ struct DocumentRecord {
   int16_t selectCombine;
   BitRows conversionArea;
   BitRows selectionUndo;
+  // The acquire plug-ins' entries found at start-up: a growable block of
+  // `acquireCount` entries (shell/acquire.h), kNoMem when none.
+  MemHandle acquireList;
+  // The parameter record of the acquisition in progress (raster/acquire.h),
+  // nullptr between acquisitions: the host's callbacks read it.
+  void* acquireRecord;
 
   bool Test(DocFlag f) const { return (flags[f.byte] & f.mask) != 0; }
   void Set(DocFlag f) { flags[f.byte] |= f.mask; }

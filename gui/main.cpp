@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/qt_backend.h"
 #include "raster/pixel_writers.h"
+#include "shell/acquire.h"
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/startup.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
 
   StartProgram();
   InstallDesktop();
+  ScanPlugins();  // File > Acquire is built from the plug-ins found
 
   MainWindow window;
   SetQtMessageParent(&window);

@@ -30,6 +30,7 @@
 #include "platform/string_ids.h"
 #include "raster/pixel_writers.h"
 #include "raster/sample_store.h"
+#include "shell/acquire.h"
 #include "shell/batch.h"
 #include "shell/commands.h"
 #include "shell/pixel_selection.h"
@@ -261,6 +262,13 @@ void MainWindow::BuildMenu(QMenu* menu, int number) {
     if (number == kMenuView && item.command >= kCmdPreview && item.command <= kCmdPreviewSelection)
       a->setCheckable(true);
     QObject::connect(a, &QAction::triggered, this, [command = item.command] { DispatchCommand(command); });
+  }
+  // File > Acquire: one item per entry of the plug-ins found at start-up.
+  for (int i = 1; number == kMenuAcquire && i <= gDocument->acquireCount; ++i) {
+    QAction* a = menu->addAction(QString::fromUtf8(AcquireEntry(i)->text));
+    int command = kCmdAcquireFirst + i - 1;
+    a->setData(command);
+    QObject::connect(a, &QAction::triggered, this, [command] { DispatchCommand(command); });
   }
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { UpdateMenus(menu); });
   QObject::connect(menu, &QMenu::aboutToHide, menu, [] { SyncHeldKeys(); });
@@ -517,7 +525,11 @@ void DispatchCommand(int command) {
     case kCmdHelpProcedures: OpenHelp(QStringLiteral("procedures")); break;
     case kCmdHelpUsing: OpenHelp(QStringLiteral("using")); break;
     case kCmdAbout: ShowAbout(false); break;
-    default: break;  // commands whose work is not in the program yet are greyed
+    default:
+      // File > Acquire's items; other commands whose work is not in the
+      // program yet are greyed.
+      if (command >= kCmdAcquireFirst && command <= kCmdAcquireLast) RunAcquireItem(command - kCmdAcquireFirst + 1);
+      break;
   }
   if (main) {
     main->RefreshMenus();

@@ -367,3 +367,5 @@ constexpr int kStrBatchSaveFailed = 2363;  // "the art could not be written"
 constexpr int kStrBatchStopped = 2364;  // "stopped"
 constexpr int kStrBatchOutputIsInput = 2365;  // "its art file would replace an input file"
 constexpr int kStrBatchNameTooLong = 2366;  // "the output name is too long"
+// 2370-2379: acquiring images through plug-ins.
+constexpr int kStrAcquireBadRecord = 2370;  // "The acquire plug-in handed over image data that does not match its description."

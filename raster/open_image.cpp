@@ -13,6 +13,7 @@
 #include "core/services.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
+#include "raster/acquire.h"
 #include "raster/pixel_writers.h"
 #include "raster/readers.h"
 #include "raster/sample_store.h"
@@ -43,7 +44,6 @@ const OpenImageFilter kOpenImageFilters[kOpenImageFilterCount] = {
 };
 
 Status (*gMetafileReader)(void* source) = nullptr;
-Status (*gAcquireReader)(void* source) = nullptr;
 
 namespace {
 
@@ -145,7 +145,7 @@ bool PixelWriterRow(int16_t y, uint8_t* row) {
 Status ReadByKind(void* source) {
   switch (gImage->sourceType) {
     case kSourceAcquire:
-      return gAcquireReader ? gAcquireReader(source) : Failed();
+      return AcquireImage(source);
     case kSourceMacPaint:
       return ReadMacPaint();
     case kSourcePcx:

@@ -55,11 +55,10 @@ extern const OpenImageFilter kOpenImageFilters[kOpenImageFilterCount];
 // index out of range.
 std::string OpenImageFilterText(int index);
 
-// Readers of the source kinds that come from other modules (a pasted
-// metafile, an acquire plug-in), with the results of every reader; while a
-// hook is not installed that kind fails to open.
+// The reader of a pasted metafile, which comes from another module, with
+// the results of every reader; while it is not installed a metafile fails to
+// open. (An acquire plug-in's image is read by AcquireImage, raster/acquire.h.)
 extern Status (*gMetafileReader)(void* source);
-extern Status (*gAcquireReader)(void* source);
 
 // ---------------------------------------------------------------------------
 // Services for the readers.

@@ -157,7 +157,7 @@ MenuItemState FileState(int c) {
     }
   } else {
     s.enabled = c == kCmdOpen || c == kCmdBatchSelect ||
-                (c >= kCmdAcquireFirst && c <= kCmdAcquireLast && gDocument->acquireCount > 0);
+                (c >= kCmdAcquireFirst && c <= kCmdAcquireLast && c - kCmdAcquireFirst < gDocument->acquireCount);
   }
   return s;
 }

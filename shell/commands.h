@@ -22,8 +22,8 @@ enum MenuNumber : int {
 };
 
 enum CommandNumber : int {
-  kCmdAcquireFirst = 10001,  // to 10009, one per acquire plug-in
-  kCmdAcquireLast = 10009,
+  kCmdAcquireFirst = 10001,  // to 10099, one per entry of the acquire plug-ins
+  kCmdAcquireLast = 10099,
   kCmdSmoothPathsMin = 10101,
   kCmdSmoothPathsMed = 10102,
   kCmdSmoothPathsMax = 10103,
