@@ -878,6 +878,11 @@ int AreaRuleFor(const ConversionSettings* s, const Separation* sep) {
   if (mode == kPosterLimited) return kRuleCode;
   if (mode == kPosterCustom) return kRuleCustom;
   if (sep->color && (s->colorFlags & ColorOption::averagingOff)) return kRuleMostCommon;
+  // Design note: an area of the adaptive palette takes the median of each
+  // channel, which lies nearest its pixels (the least sum of differences):
+  // the anti-aliased edge pixels joined into a thin letter's area no longer
+  // pull its color toward the background, as the mean did.
+  if (sep->adaptive) return kRuleMedian;
   return kRuleMean;
 }
 
@@ -886,6 +891,7 @@ void AreaTallyBegin(AreaTally* t, int rule) {
   t->pixels = 0;
   memset(t->sums, 0, sizeof t->sums);
   if (rule == kRuleCode) memset(t->codeCounts, 0, sizeof t->codeCounts);
+  if (rule == kRuleMedian) memset(t->histogram, 0, sizeof t->histogram);
   t->exactUsed = 0;
   t->cachedRow = -1;
 }
@@ -896,7 +902,9 @@ namespace {
 void TallyPixel(AreaTally* t, const uint8_t* p, int spp) {
   ++t->pixels;
   for (int k = 0; k < spp; ++k) t->sums[k] += p[k];
-  if (t->rule == kRuleCustom) {
+  if (t->rule == kRuleMedian) {
+    for (int k = 0; k < spp; ++k) ++t->histogram[k][p[k]];
+  } else if (t->rule == kRuleCustom) {
     BestColorVote(p, nullptr, 1);
   } else if (t->rule == kRuleMostCommon) {
     for (int e = 0; e < t->exactUsed; ++e) {
@@ -1029,6 +1037,13 @@ uint32_t AreaTallyColor(const AreaTally* t, const Separation* sep) {
   if (t->pixels <= 0) return sep->background;
   int m[4] = {0, 0, 0, 0};
   for (int k = 0; k < spp; ++k) m[k] = static_cast<int>((t->sums[k] + t->pixels / 2) / t->pixels);
+  if (t->rule == kRuleMedian)
+    for (int k = 0; k < spp; ++k) {
+      int32_t seen = 0;
+      int v = 0;
+      while (v < 255 && 2 * (seen + t->histogram[k][v]) < t->pixels) seen += t->histogram[k][v++];
+      m[k] = v;
+    }
   if (spp == 1) return static_cast<uint32_t>(255 - m[0]) << 24;
   if (spp == 4)
     return static_cast<uint32_t>(m[0]) | static_cast<uint32_t>(m[1]) << 8 | static_cast<uint32_t>(m[2]) << 16 |

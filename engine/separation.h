@@ -134,6 +134,7 @@ enum AreaRule : int {
   kRuleMostCommon,    // the most common color (averaging off, color image)
   kRuleCode,          // the code most of the pixels have (Limited Colors)
   kRuleCustom,        // the best custom color (Use Custom Colors, color image)
+  kRuleMedian,        // the median of every channel (the adaptive palette)
 };
 
 struct AreaTally {
@@ -145,6 +146,8 @@ struct AreaTally {
   uint8_t exact[256][4];
   int32_t exactCount[256];
   int exactUsed;
+  // Counts of every channel's values (kRuleMedian).
+  int32_t histogram[4][256];
   // The row of samples held for reading (file-backed stores).
   int32_t cachedRow;
 };

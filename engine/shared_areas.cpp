@@ -100,6 +100,7 @@ struct AreaPass {
   int width, height;       // the bitmap's geometry
   int32_t rowBytes;
   double centre;           // anchors on pixel corners (map) or centres (skeleton)
+  int32_t toleranceScale;  // the fitter's squared tolerances times this
   std::vector<Run> runs;
   std::unordered_map<uint64_t, int32_t> runKeys;  // (pixel, first step) -> run * 2 + backwards
   // The fill.
@@ -260,10 +261,21 @@ uint64_t RunKey(Pixel at, int code) {
 bool FitNewRun(AreaPass& p, int32_t count, int32_t* index) {
   Run run;
   if (!LoadRunChain(p.runPixels.data(), count)) return false;
+  // The fitter's tolerances for the run (the map's squares, or the image's).
+  const int32_t polygonTol = polygonTolerance, longestCurved = longestCurvedEdge;
+  const double curveTol = curveTolerance;
+  if (p.toleranceScale != 1) {
+    polygonTolerance = polygonTol * p.toleranceScale;
+    curveTolerance = curveTol * p.toleranceScale;
+    longestCurvedEdge = longestCurved * p.toleranceScale;
+  }
   BuildPolygon();
   if (PollUserAbort()) return false;
   ComputeCornerAngles();
   FitRun(&run.fit, p.centre);
+  polygonTolerance = polygonTol;
+  curveTolerance = curveTol;
+  longestCurvedEdge = longestCurved;
   RestoreObjectArea();
   if (gUserAbort) return false;
   if (!run.fit.started) {
@@ -660,6 +672,15 @@ Status SharedBoundaryPass() {
   // Map points are the image's cracks; skeleton lines run through pixel
   // centres.
   p.centre = p.color ? 0.0 : 0.5;
+  // Design note: the fitter's tolerances are squared lengths in pixels of the
+  // geometry traced, and the boundary map has twice the image's resolution
+  // (a cell per image pixel, a line between cells). With the adaptive
+  // palette they are taken in image pixels, four times the map's squares: a
+  // boundary that steps one image pixel at a time across a slope becomes one
+  // straight or curved segment, not a staircase of a segment per step (the
+  // camera icon of bench/color_compare.py went from 5540 segments to about
+  // 300, with a smaller mean difference). The written modes keep their art.
+  p.toleranceScale = p.color && p.sep->adaptive && !p.sep->reduce ? 4 : 1;
   if (p.color && (lowMemoryMode || !maskBits || maskBits == gWorkBits)) {
     StopWith(kStrInsufficientMemory);
     return StopStatus();

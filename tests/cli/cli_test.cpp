@@ -999,6 +999,37 @@ TEST_F(CliTest, GrayImagesThresholdAcrossTheirSampleRange) {
   }
 }
 
+TEST_F(CliTest, AdaptiveAreasFollowASlopeNotItsSteps) {
+  // Red below a shallow slope that climbs one pixel every three columns: the
+  // adaptive palette's boundary is one straight segment along it, not a
+  // staircase of two segments per step, and the art still lies on the edge.
+  const int W = 64, H = 64;
+  Picture p{W, H, std::vector<uint8_t>(W * H * 3)};
+  auto red = [](int x, int y) { return 3 * y > x + 10; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint8_t* q = &p.rgb[(static_cast<size_t>(y) * W + x) * 3];
+      q[0] = red(x, y) ? 200 : 255;
+      q[1] = q[2] = red(x, y) ? 40 : 255;
+    }
+  WriteFileBytes(PathIn("slope.ppm"), PpmBytes(p));
+  CliRun r = Cli({"-q", "--colors", "adaptive", "slope.ppm", "-o", "slope.eps"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<Segment>> paths = EpsPaths(ReadFileBytes(PathIn("slope.eps")));
+  ASSERT_EQ(paths.size(), 2u);
+  for (const auto& path : paths) EXPECT_LE(path.size(), 6u);
+  std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -dGraphicsAlphaBits=1 -r72 -g64x64"
+                    " -sOutputFile=" + Quote(PathIn("slope-got.ppm")) + " " + Quote(PathIn("slope.eps")) +
+                    " >/dev/null 2>&1";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  Picture got = ReadPpm(ReadFileBytes(PathIn("slope-got.ppm")));
+  ASSERT_EQ(got.width, W);
+  int off = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) off += std::abs(got.At(x, y)[1] - p.At(x, y)[1]) > 60;
+  EXPECT_LE(off, W) << "at most about a pixel per column along the edge";
+}
+
 TEST_F(CliTest, ColorArtGoesIntoEveryFormat) {
   // Top red, bottom left blue, bottom right yellow: at 50 % red and blue are
   // black and yellow is white in the black-and-white preview.

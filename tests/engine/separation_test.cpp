@@ -256,6 +256,17 @@ TEST_F(SeparationTest, AreaColorsFollowTheirRule) {
   AreaTallyBegin(&t, kRuleCode);
   AreaTallySpan(&t, &sep, 1, 1, 7);
   EXPECT_EQ(AreaTallyCode(&t), sep.codes[0]);
+  // The adaptive palette: the median of every channel, the color of the
+  // three pixels, which the fourth does not pull away.
+  sep.adaptive = true;
+  s.colorFlags = static_cast<uint8_t>(s.colorFlags & ~ColorOption::averagingOff);
+  EXPECT_EQ(AreaRuleFor(&s, &sep), kRuleMedian);
+  AreaTallyBegin(&t, kRuleMedian);
+  AreaTallySpan(&t, &sep, 1, 1, 7);
+  uint8_t most[4];
+  RgbToCmyk(200, 100, 0, most);
+  EXPECT_EQ(AreaTallyColor(&t, &sep), static_cast<uint32_t>(most[0]) | static_cast<uint32_t>(most[1]) << 8 |
+                                          static_cast<uint32_t>(most[2]) << 16 | static_cast<uint32_t>(most[3]) << 24);
   if (sep.codesHandle != kNoMem) MemFree(sep.codesHandle);
 }
 
