@@ -265,17 +265,19 @@ bool FitNewRun(AreaPass& p, int32_t count, int32_t* index) {
   const int32_t polygonTol = polygonTolerance, longestCurved = longestCurvedEdge;
   const double curveTol = curveTolerance;
   if (p.toleranceScale != 1) {
-    polygonTolerance = polygonTol * p.toleranceScale;
+    polygonTolerance = static_cast<int32_t>(std::min<int64_t>(int64_t{polygonTol} * p.toleranceScale, 2000000000));
     curveTolerance = curveTol * p.toleranceScale;
-    longestCurvedEdge = longestCurved * p.toleranceScale;
+    longestCurvedEdge = static_cast<int32_t>(std::min<int64_t>(int64_t{longestCurved} * p.toleranceScale, 2000000000));
   }
   BuildPolygon();
-  if (PollUserAbort()) return false;
-  ComputeCornerAngles();
-  FitRun(&run.fit, p.centre);
+  if (!PollUserAbort()) {
+    ComputeCornerAngles();
+    FitRun(&run.fit, p.centre);
+  }
   polygonTolerance = polygonTol;
   curveTolerance = curveTol;
   longestCurvedEdge = longestCurved;
+  if (gUserAbort) return false;
   RestoreObjectArea();
   if (gUserAbort) return false;
   if (!run.fit.started) {
@@ -512,7 +514,7 @@ void EmitAreas(AreaPass& p) {
 // are dropped. A path is covered when every pixel of its box, grown by half
 // its stroke, belongs to an area or to the lines between areas.
 void DropHiddenPaths(AreaPass& p, int32_t before) {
-  if (!p.color || before <= 0 || !(gPrefs->flags1 & PrefFlag::eliminateHidden)) return;
+  if (!p.color || before <= 0 || !gPrefs || !(gPrefs->flags1 & PrefFlag::eliminateHidden)) return;
   const double scale = gArtScale > 0 ? gArtScale : 1;
   for (int32_t i = before - 1; i >= 0; --i) {
     const PathRecord& r = gPaths[i];
