@@ -3,7 +3,9 @@
 // space where distances follow what the eye sees) into at most 64 colors,
 // every pixel takes the code of its nearest color, and areas smaller than a
 // given number of cells join the neighbour whose color is nearest to theirs.
-// Each area is filled with the mean of its pixels, as with Unlimited Colors.
+// Each area is filled with the median of each channel of its pixels
+// (engine/separation.cpp), and its boundaries are fitted with the fitter's
+// tolerances in image pixels (engine/shared_areas.cpp).
 #pragma once
 
 #include <cstdint>
