@@ -298,3 +298,47 @@ TEST_F(TracerTest, LowMemoryLeavesSeparateShapesOutButCenterlines) {
 
 }  // namespace
 
+
+// Separate Shapes on a skeleton of thin lines: two cells with a common wall
+// and a free line. With a mask, each cell becomes a shape and the skeleton
+// comes back without the cells' lines (the free line is left for the
+// centerlines); in low memory (the mask is the working bitmap) the pass
+// borrows a mask, finds the same shapes between the skeleton's lines, and
+// leaves the whole skeleton for the centerlines.
+TEST_F(TracerTest, SeparateShapesKeepTheLinesNoShapeUsedForTheCenterlines) {
+  for (bool lowMemory : {false, true}) {
+    SCOPED_TRACE(lowMemory);
+    MakeBitmapImage(60, 40);
+    for (int i = 5; i <= 45; ++i) SetWorkPixel(i, 5), SetWorkPixel(i, 30);
+    for (int i = 5; i <= 30; ++i) SetWorkPixel(5, i), SetWorkPixel(25, i), SetWorkPixel(45, i);
+    for (int i = 5; i <= 35; ++i) SetWorkPixel(52, i);
+    const std::vector<uint8_t> skeleton(gWorkBits, gWorkBits + gImage->rowBytes * gImage->height);
+    BeginConversion();
+    gConvSettings->methodFlags = Method::centerline;
+    gConvSettings->optionFlags |= Option::separateShapes;
+    if (lowMemory) {
+      lowMemoryMode = 1;
+      maskBits = gWorkBits;
+    }
+    ASSERT_TRUE(ResetPathStore().ok());
+    EXPECT_TRUE(SharedBoundaryPass().ok());
+    ASSERT_EQ(gPathCount, 2);
+    for (int32_t i = 0; i < gPathCount; ++i) EXPECT_TRUE(gPaths[i].pathFlags & PathFlag::grouped);
+    EXPECT_EQ(lowMemoryMode, lowMemory ? 1 : 0);
+    EXPECT_EQ(maskBits == gWorkBits, lowMemory) << "the borrowed mask is given back";
+    int left = 0, cells = 0;
+    for (int y = 0; y < gImage->height; ++y)
+      for (int x = 0; x < gImage->width; ++x) {
+        if (!GetBit(gWorkBits + static_cast<size_t>(y) * gImage->rowBytes, x)) continue;
+        ++(x == 52 ? left : cells);
+      }
+    EXPECT_EQ(left, 31) << "the free line stays";
+    if (lowMemory)
+      EXPECT_TRUE(std::equal(skeleton.begin(), skeleton.end(), gWorkBits)) << "the whole skeleton stays";
+    else
+      EXPECT_EQ(cells, 0) << "the cells' lines leave the skeleton";
+    EndConversion();
+    DeleteAllPaths();
+    FreeWorkBits();
+  }
+}
