@@ -30,6 +30,7 @@
 #include "raster/open_image.h"
 #include "raster/pixel_writers.h"
 #include "raster/sample_store.h"
+#include "shell/acquire.h"
 #include "shell/batch.h"
 #include "shell/document.h"
 #include "shell/prefs.h"
@@ -43,6 +44,7 @@ const char kHelpHead[] =
     "usage: tessary-cli [options] INPUT...          (art beside each input, or in --output-dir)\n"
     "       tessary-cli [options] INPUT -o OUTPUT   (one file; the format follows OUTPUT's extension)\n"
     "       tessary-cli [options] - [-o -]           (standard input to standard output)\n"
+    "       tessary-cli [options] --acquire N -o OUTPUT   (scan through acquire plug-in entry N)\n"
     "\n"
     "Traces one-bit, gray and color images (PNG, JPEG, GIF, WebP, BMP, PBM/PGM/PPM, TIFF,\n"
     "PCX, Sun raster, MacPaint, Ranvelle) into vector art.\n";
@@ -87,6 +89,8 @@ struct Options {
   bool downsample = false;
   bool printColors = false;
   int jobs = 1;
+  std::string acquire;  // --acquire: an entry number, or "list"
+  std::string source;   // --source: the source of the acquisition
   double resolution = 0;  // 0: each file's own
   int maxMegapixels = 0;  // 0: the default budget of gray and color images
 };
@@ -450,6 +454,15 @@ CliOption Number(const char* longName, const char* value, Section section, const
 using S = Section;
 using CS = ConversionSettings;
 const CliOption kCliOptions[] = {
+    Text("", "--acquire", "N", S::input,
+         "instead of an INPUT, acquire the image through entry N of the\n"
+         "acquire plug-ins, without the source's own window; --acquire\n"
+         "list prints the entries and their sources",
+         &Options::acquire, "an entry number or list"),
+    Text("", "--source", "NAME", S::input,
+         "--acquire: the source to acquire from (default: the plug-in's\n"
+         "remembered one)",
+         &Options::source, "a source name"),
     Special("", "--resolution", "DPI", S::input,
             "take every image at DPI pixels per inch (24 to 4000) instead\n"
             "of its file's own resolution (or 72 when it has none)",
@@ -900,6 +913,64 @@ int ConvertFile(const Options& o, const std::string& input, const std::string& o
   return !ok ? 1 : gIncomplete ? 3 : 0;
 }
 
+// --acquire list: each entry of the plug-ins with its sources.
+void PrintSource(const char* name) { printf("    source %s\n", name); }
+
+void ListAcquireEntries() {
+  if (gDocument->acquireCount == 0) {
+    char folder[kNameBufferSize];
+    AcquirePluginFolder(folder);
+    printf("no acquire plug-ins in %s\n", folder);
+    return;
+  }
+  for (int i = 1; i <= gDocument->acquireCount; ++i) {
+    const AcquireListEntry* e = AcquireEntry(i);
+    printf("%d: %s (%s)\n", i, e->text, e->file);
+    ListPluginSources(i, PrintSource);
+    fflush(stdout);
+  }
+}
+
+// --acquire N: the image acquired through entry N, then saved and
+// converted as a file's would be.
+int ConvertAcquired(const Options& o, int item) {
+  for (const std::string* out : {&o.output, &o.saveImage})
+    if (!out->empty() && !OutputAllowed(*out, {o.settingsFile})) return 1;
+  const std::string name = "acquire " + o.acquire;
+  gDocument->acquireQuiet = 1;
+  memset(gDocument->acquireSource, 0, sizeof gDocument->acquireSource);
+  strncpy(gDocument->acquireSource, o.source.c_str(), sizeof gDocument->acquireSource - 1);
+  gHolding = true;
+  Status acquired = RunAcquireItem(item);
+  if (!acquired.ok()) {
+    FileFailed(name.c_str(), acquired.kind == kStatusCancelled ? "not acquired: cancelled"
+                             : acquired.kind == kStatusStopped ? "not acquired: stopped"
+                                                               : "not acquired: the plug-in could not acquire an image");
+    gHolding = false;
+    return 1;
+  }
+  bool ok = true;
+  if (!o.saveImage.empty()) ok = SaveImage(o.saveImage);
+  if (ok && !o.output.empty()) {
+    int status = ConvertAndSaveArt(o.output.c_str());
+    ok = status == kItemSaved || status == kItemIncomplete;
+    if (status == kItemIncomplete) {
+      ++gIncomplete;
+      TakeHeld(false, true);
+      Incomplete(name.c_str(), o.output.c_str(), gDocument->droppedPathCount);
+    } else if (ok) {
+      TakeHeld(false);
+      Note("%s -> %s\n", name.c_str(), o.output.c_str());
+    } else {
+      FileFailed(name.c_str(), StatusText(status));
+    }
+  }
+  TakeHeld(false);
+  gHolding = false;
+  CloseDocument();
+  return !ok ? 1 : gIncomplete ? 3 : 0;
+}
+
 // One input to one named output (or only the image with --save-image).
 int ConvertOne(const Options& o) {
   // Standard input and output stand in for files of the scratch folder.
@@ -1034,12 +1105,34 @@ int Run(int argc, char** argv) {
     return BadUsage("no conversion method chosen");
   if (int r = ColorOptionsUsable(o)) return r;
 
-  if (o.inputs.empty()) return BadUsage("no input file");
+  // An acquisition stands for the input.
+  int acquireItem = 0;
+  if (!o.acquire.empty()) {
+    if (!o.inputs.empty()) return BadUsage("--acquire takes no INPUT");
+    ScanPlugins();
+    if (o.acquire == "list") {
+      ListAcquireEntries();
+      FreePluginList();
+      return 0;
+    }
+    char* end = nullptr;
+    long n = strtol(o.acquire.c_str(), &end, 10);
+    if (*end || n < 1 || n > gDocument->acquireCount)
+      return BadUsage("--acquire takes list or an entry number from 1 to %s (--acquire list shows them)",
+                      std::to_string(gDocument->acquireCount).c_str());
+    if (o.output.empty() && o.saveImage.empty()) return BadUsage("--acquire needs -o or --save-image");
+    if (o.output == "-") return BadUsage("--acquire writes its art to a file (-o FILE)");
+    acquireItem = static_cast<int>(n);
+  } else if (!o.source.empty()) {
+    return BadUsage("--source goes with --acquire");
+  }
+
+  if (o.inputs.empty() && !acquireItem) return BadUsage("no input file");
   // Standard input is one image; its art goes to standard output unless
   // -o (or --save-image alone) says otherwise.
   for (const std::string& input : o.inputs)
     if (input == "-" && o.inputs.size() > 1) return BadUsage("- (standard input) must be the only INPUT");
-  if (o.inputs[0] == "-" && o.output.empty() && o.saveImage.empty()) o.output = "-";
+  if (!acquireItem && o.inputs[0] == "-" && o.output.empty() && o.saveImage.empty()) o.output = "-";
   bool single = !o.output.empty() || !o.saveImage.empty();
   if (single && o.inputs.size() > 1) return BadUsage("-o and --save-image take a single INPUT");
   if (!o.output.empty() && !o.outputDir.empty()) return BadUsage("-o and --output-dir exclude each other");
@@ -1074,7 +1167,8 @@ int Run(int argc, char** argv) {
   MakeScratchFolder();
   *gPrefsEdit = *gPrefs;
 
-  int result = single ? ConvertOne(o) : ConvertBatch(o);
+  int result = acquireItem ? ConvertAcquired(o, acquireItem) : single ? ConvertOne(o) : ConvertBatch(o);
+  FreePluginList();
   RemoveScratchFolder();
   return result;
 }

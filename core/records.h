@@ -173,6 +173,11 @@ struct DocumentRecord {
   // The parameter record of the acquisition in progress (raster/acquire.h),
   // nullptr between acquisitions: the host's callbacks read it.
   void* acquireRecord;
+  // How the next acquisition runs (the command line's --acquire): 1 without
+  // the plug-in's own interface; the source to take, "" for the plug-in's
+  // default.
+  uint8_t acquireQuiet;
+  char acquireSource[64];
 
   bool Test(DocFlag f) const { return (flags[f.byte] & f.mask) != 0; }
   void Set(DocFlag f) { flags[f.byte] |= f.mask; }

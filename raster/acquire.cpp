@@ -40,6 +40,9 @@ void FillHostFields(AcquireRecord* r) {
   r->hostModes = kAcceptedModes;
   for (int16_t i = 0; i < 16; ++i) r->planeMap[i] = i;
   r->freeSpace = kOfferedFreeSpace;
+  r->hideInterface = gDocument->acquireQuiet ? 1 : 0;
+  memcpy(r->sourceName, gDocument->acquireSource, sizeof r->sourceName);
+  r->sourceName[sizeof r->sourceName - 1] = 0;
 }
 
 // One acquisition in progress.
@@ -277,4 +280,18 @@ Status AcquireImage(void* module) {
   MemFreePtr(a.record);
   gDocument->acquireRecord = nullptr;
   return result;
+}
+
+Status ListAcquireSources(void* module, int item, void (*take)(const char* name)) {
+  AcquireEntryPoint entry = FindAcquireEntryPoint(module, item);
+  if (!entry) return Failed(kStrCantOpenResourceFile);
+  auto* record = static_cast<AcquireRecord*>(MemAllocPtr(sizeof(AcquireRecord)));
+  if (!record) return Failed(kStrAcquireNoMemory);
+  FillHostFields(record);
+  record->sourceProc = take;
+  int32_t data = 0;
+  int16_t result = 0;
+  entry(kAcquireListSources, record, &data, &result);
+  MemFreePtr(record);
+  return result == 0 ? Done() : Failed();
 }

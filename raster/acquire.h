@@ -27,10 +27,18 @@ const AcquireEntryInfo* FindAcquireEntryInfo(LibHandle module, int item);
 // when the plug-in's result was 1 (cancelled by the user); Failed without a
 // message for any other result of the plug-in (it has told the user); the
 // status of a stop when the user stopped. Finish is called whenever start
-// was called. The record is zeroed before and after.
+// was called. The record is zeroed before and after. The record asks for
+// an acquisition without the plug-in's interface when gDocument->acquireQuiet
+// is set, from the source gDocument->acquireSource names when it is not "".
 Status AcquireImage(void* module);
 
 // The number of bytes the plug-in's image needs, as the record describes it
 // (the record's size callback): width x height / 8 in mode 0, width x height
 // in mode 1, x 3 in modes 2 and 3, x 4 in mode 4, -1 otherwise.
 int32_t AcquireImageBytes(const AcquireRecord& record);
+
+// Asks entry `item` of a loaded module to name its sources (selector
+// kAcquireListSources), each through `take`. Done when the plug-in answered
+// 0 (a plug-in without sources names none); Failed (message 231 for a
+// missing entry point) otherwise.
+Status ListAcquireSources(void* module, int item, void (*take)(const char* name));

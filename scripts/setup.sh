@@ -13,6 +13,7 @@ packages=(
   python3 python3-ezdxf potrace poppler-utils time
   libxml2-utils librsvg2-bin qpdf emf2svg
   xvfb xdotool x11-utils
+  libsane-dev libsane1 sane-utils
 )
 # The DXF importer of a drawing program, run by the tests on our DXF; its
 # recommended packages (a whole desktop) are not needed.

@@ -135,3 +135,17 @@ Status RunAcquireItem(int item) {
   LibFree(module);
   return opened;
 }
+
+Status ListPluginSources(int item, void (*take)(const char* name)) {
+  const AcquireListEntry* entry = AcquireEntry(item);
+  if (!entry) return Failed();
+  char path[kNameBufferSize];
+  AcquirePluginFolder(path);
+  char file[sizeof entry->file + 1] = {};
+  memcpy(file, entry->file, sizeof entry->file);
+  LibHandle module = AppendName(path, file) ? LibLoad(path) : nullptr;
+  if (!module) return Failed(kStrInvalidAcquireResource);
+  Status listed = ListAcquireSources(module, entry->resource, take);
+  LibFree(module);
+  return listed;
+}

@@ -53,3 +53,7 @@ void FreePluginList();
 // plug-in hands over (AcquireImage), and unloads the module. Done when a
 // document was opened; the reader's messages have been shown.
 Status RunAcquireItem(int item);
+
+// Asks list entry `item`'s module to name its sources, each through `take`
+// (nothing is shown). Failed with message 230 or 231 as RunAcquireItem.
+Status ListPluginSources(int item, void (*take)(const char* name));

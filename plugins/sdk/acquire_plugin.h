@@ -34,7 +34,8 @@ enum {
   kAcquireContinue = 2,
   kAcquireFinish = 3,
   kAcquirePrepare = 4,
-  kAcquireFinishClosing = 5 /* finish, always closing the source */
+  kAcquireFinishClosing = 5, /* finish, always closing the source */
+  kAcquireListSources = 6    /* names each source through sourceProc (a plug-in without sources answers 0) */
 };
 
 /* Results a plug-in puts in the result word. Any nonzero result ends the
@@ -110,7 +111,13 @@ typedef struct AcquireRecord {
   void (*progressProc)(int32_t done, int32_t total); /* 856: host: shows done of total */
   int32_t (*sizeProc)(void);  /* 864: host: bytes the image of the record needs, -1 unknown */
   void* const* window;     /* 872: host: address of the host's main window handle (null handle: no window) */
-  uint8_t unused880[210];  /* 880 */
+  /* Beyond the 4-byte layout, for acquisitions run by a script: */
+  uint8_t hideInterface;   /* 880: host: 1 asks the plug-in to acquire without showing its own interface */
+  uint8_t unused881[3];    /* 881 */
+  char sourceName[64];     /* 884: host: the source (device) to acquire from, "" for the plug-in's default */
+  uint8_t unused948[4];    /* 948 */
+  void (*sourceProc)(const char* name); /* 952: host: takes one source's name (kAcquireListSources) */
+  uint8_t unused960[130];  /* 960 */
   uint8_t hostFlag;        /* 1090: host, 1 */
   uint8_t unused1091;      /* 1091 */
   uint32_t hostSignature;  /* 1092: host, ACQUIRE_HOST_SIGNATURE */
@@ -149,6 +156,9 @@ ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, abortProc) == 848, "abortProc");
 ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, progressProc) == 856, "progressProc");
 ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, sizeProc) == 864, "sizeProc");
 ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, window) == 872, "window");
+ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, hideInterface) == 880, "hideInterface");
+ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, sourceName) == 884, "sourceName");
+ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, sourceProc) == 952, "sourceProc");
 ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, hostFlag) == 1090, "hostFlag");
 ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, hostSignature) == 1092, "hostSignature");
 ACQUIRE_STATIC_ASSERT(offsetof(AcquireRecord, hostModes) == 1100, "hostModes");

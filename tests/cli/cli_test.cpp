@@ -184,6 +184,11 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
       {"--levels", "0,1", "a.tif"},
       {"--colors", "limited", "--method", "centerline", "a.tif"},
       {"--colors", "custom", "--tagged-only", "a.tif"},  // the built-in colors are not tagged
+      {"--acquire", "1", "-o", "x.eps", "a.tif"},      // an acquisition takes no INPUT
+      {"--acquire", "99", "-o", "x.eps"},              // no such entry
+      {"--acquire", "x", "-o", "x.eps"},
+      {"--acquire", "1"},                              // nowhere to put the image
+      {"--source", "test:0", "a.tif"},                 // --source without --acquire
   };
   for (const auto& args : cases) {
     std::string line;
@@ -196,7 +201,7 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
   EXPECT_EQ(help.status, 0);
   for (const char* word : {"--output-dir", "--replace", "--method", "--settings", "--preset", "--save-image",
                            "--downsample", "--refine-curves", "--quiet", "eps-color", "Exit status", "--colors",
-                           "--complexity", "--levels", "--tagged-only"})
+                           "--complexity", "--levels", "--tagged-only", "--acquire", "--source"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
