@@ -60,9 +60,9 @@ void FreeWorkMemory() {
 }
 
 void EmitBackgroundPath() {
-  curFillColor = 0xFF000000u;
-  curFillKind = kPaintBlack;
-  curStrokeKind = kPaintNone;
+  gRun->work.curFillColor = 0xFF000000u;
+  gRun->work.curFillKind = kPaintBlack;
+  gRun->work.curStrokeKind = kPaintNone;
   penX = 0;
   penY = 0;
   BeginConversionPath(0);
@@ -207,23 +207,23 @@ StepOutcome OutputLinesAndEnd() {
 StepOutcome StartDriver() {
   bool oneBit = gImage->bitsPerSample == 1;
   if (PollUserAbort()) return EndWith(StopStatus(), kEndPasses);
-  curFillColor = 0xFF000000u;
-  curFillKind = kPaintBlack;
-  curStrokeKind = kPaintNone;
-  curStrokeWidth = 0;
+  gRun->work.curFillColor = 0xFF000000u;
+  gRun->work.curFillKind = kPaintBlack;
+  gRun->work.curStrokeKind = kPaintNone;
+  gRun->work.curStrokeWidth = 0;
   for (int16_t& h : scratchHandles) h = kNoFile;
-  templateOnDisk = 0;
-  lowMemoryMode = 0;
+  gRun->work.templateOnDisk = 0;
+  gRun->work.lowMemoryMode = 0;
 
   maskBits = AllocBitmap(&gRun->maskBlock);
   if (!maskBits) {
-    lowMemoryMode = 1;
+    gRun->work.lowMemoryMode = 1;
     maskBits = gWorkBits;
   }
   workAreaSize = WorkAreaSizeFor();
-  if (workAreaSize < 1024 && !lowMemoryMode) {
+  if (workAreaSize < 1024 && !gRun->work.lowMemoryMode) {
     FreeBitmap(&gRun->maskBlock, &maskBits);
-    lowMemoryMode = 1;
+    gRun->work.lowMemoryMode = 1;
     maskBits = gWorkBits;
     workAreaSize = WorkAreaSizeFor();
   }
@@ -249,13 +249,13 @@ StepOutcome StartDriver() {
   // in) and nothing will write the template (no interactive pause), the
   // backup plane is the template: one bitmap of the page less.
   const size_t bytes = RowBytes() * static_cast<size_t>(gImage->height);
-  bool shared = !templateOnDisk && oneBit && gBackupBits && !gRun->inverted &&
+  bool shared = !gRun->work.templateOnDisk && oneBit && gBackupBits && !gRun->inverted &&
                 !(gConvSettings->optionFlags & Option::interactiveThinning) &&
                 memcmp(gBackupBits, gWorkBits, bytes) == 0;
   if (shared) templateBits = gBackupBits;
-  else if (!templateOnDisk) templateBits = AllocBitmap(&gRun->templateBlock);
+  else if (!gRun->work.templateOnDisk) templateBits = AllocBitmap(&gRun->templateBlock);
   if (!templateBits) {
-    templateOnDisk = 1;
+    gRun->work.templateOnDisk = 1;
     templateCache = workBuffer;
     if (InputFileServesAsTemplate()) gRun->templateDataOffset = dataOffset;
     else saved = SpoolTemplate();
@@ -320,23 +320,23 @@ StepOutcome Outline() {
 StepOutcome Centerline() {
   const ConversionSettings* s = gConvSettings;
   if (PollUserAbort()) return kEndPasses;
-  inkFlag = 1;
+  gRun->work.inkFlag = 1;
   LoadSkeleton();
   if (!gRun->outlined && !colorMode && !(s->optionFlags & Option::separateShapes)) gHost.refreshImageWindow();
   if (!colorMode) {
-    currentLineWeight = s->lineWeight / 100.0;
-    curStrokeWidth = currentLineWeight;
+    gRun->work.currentLineWeight = s->lineWeight / 100.0;
+    gRun->work.curStrokeWidth = gRun->work.currentLineWeight;
     // A path takes both its colors from curFillColor, so the stroke color
     // goes there: the outline pass before may have left a hole's white (or,
     // with White Lines, the background's black) in it.
     if (s->optionFlags & Option::whiteLines) {
-      curFillColor = 0;
-      curStrokeKind = kPaintWhite;
+      gRun->work.curFillColor = 0;
+      gRun->work.curStrokeKind = kPaintWhite;
     } else {
-      curFillColor = 0xFF000000u;
-      curStrokeKind = kPaintBlack;
+      gRun->work.curFillColor = 0xFF000000u;
+      gRun->work.curStrokeKind = kPaintBlack;
     }
-    curFillKind = kPaintNone;
+    gRun->work.curFillKind = kPaintNone;
   }
   StartObjectSearch();
   return kGoOn;
@@ -345,7 +345,7 @@ StepOutcome Centerline() {
 StepOutcome TraceCenterlines() {
   progressTitle = kStrCenterlining;
   StartObjectSearch();
-  tracingMode = 1;
+  gRun->work.tracingMode = 1;
   while (!PollUserAbort()) {
     if (TraceNextObject() == 0) break;
     BuildPolygon();
@@ -353,7 +353,7 @@ StepOutcome TraceCenterlines() {
     FitObject();
     RestoreObjectArea();
   }
-  tracingMode = 0;
+  gRun->work.tracingMode = 0;
   return kGoOn;
 }
 
@@ -422,8 +422,8 @@ Status ConvertImage(bool edgeOnly) {
     run->noNewColors = false;
     run->notice = 0;
     ComputeFittingParameters();
-    curFillKind = kPaintBlack;
-    curStrokeKind = kPaintNone;
+    gRun->work.curFillKind = kPaintBlack;
+    gRun->work.curStrokeKind = kPaintNone;
     PlanImageKind kind = gImage->bitsPerSample == 1 ? kPlanOneBit : gImage->samplesPerPixel > 1 ? kPlanColor : kPlanGray;
     run->plan = PlanConversion(gConvSettings, kind, edgeOnly, gDocument->Test(Flag::batchRunning));
     run->next = 0;

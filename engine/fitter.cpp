@@ -214,7 +214,7 @@ Pt Project(const EdgeLine& l, const Pt& p) {
 
 Shift VertexShift(int32_t index) {
   const Pt centre{gFit.centre, gFit.centre};
-  if (tracingMode != 0 || gFit.period <= 0) return {centre, centre};
+  if (gRun->work.tracingMode != 0 || gFit.period <= 0) return {centre, centre};
   const EdgeLine* a = LineNear(index, -1);
   const EdgeLine* b = LineNear(index, 1);
   if (!a || !b) return {centre, centre};
@@ -385,7 +385,7 @@ void RefineCurve(int32_t i, int32_t a, Pt curve[4], double length) {
   size_t n = gFit.chain.size();
   if (n < 4 || along <= 0) return;
   for (double& t : gFit.param) t /= along;
-  if (tracingMode == 0) {
+  if (gRun->work.tracingMode == 0) {
     // Each pixel's direction is read from the pixels two before and two
     // after it.
     std::vector<Pt>& moved = gFit.moved;
@@ -447,7 +447,7 @@ void RefineCurve(int32_t i, int32_t a, Pt curve[4], double length) {
 // looked at): a stroke whose walk turns back at its second vertex would
 // otherwise be drawn there and back.
 bool SelfApproach(int32_t a, int32_t current) {
-  if (tracingMode != 1) return false;
+  if (gRun->work.tracingMode != 1) return false;
   VertexRecord s = GetVertex(a), e = GetVertex(a + 1);
   if (s.x < 0 || e.x < 0) return false;
   int32_t ex = e.x - s.x, ey = e.y - s.y;
@@ -530,26 +530,26 @@ void Rotate(int32_t k) {
 // --- Emitting ----------------------------------------------------------------------
 
 void Snap(int32_t index) {
-  if (tracingMode != 0) SnapToJunction(index);
+  if (gRun->work.tracingMode != 0) SnapToJunction(index);
 }
 
 // Applies a measured thickness: centerlining starts a new path when the
 // weight changes by more than 0.2; the shared-boundary mode only averages.
 void ApplyThickness(double t) {
-  if (tracingMode == -1) {
+  if (gRun->work.tracingMode == -1) {
     gFit.weightSum += t;
     ++gFit.weightCount;
     return;
   }
-  if (std::fabs(t - currentLineWeight) > 0.2) {
+  if (std::fabs(t - gRun->work.currentLineWeight) > 0.2) {
     if (pathOpenState == 1) pathOpenState = 0;
-    currentLineWeight = t;
+    gRun->work.currentLineWeight = t;
     double resY = gImage->resolutionY > 0 ? gImage->resolutionY : 300;
-    curStrokeWidth = t * 300 / resY;
+    gRun->work.curStrokeWidth = t * 300 / resY;
   }
 }
 
-bool MeasureWeights() { return tracingMode != 0 && !colorMode && !gFit.uniform; }
+bool MeasureWeights() { return gRun->work.tracingMode != 0 && !colorMode && !gFit.uniform; }
 
 // Opens a path at `art` (art geometry) when none is open. False on an
 // abort. A path that was ended (by the self-approach rule or a change of
@@ -566,7 +566,7 @@ bool OpenPath(const Pt& art) {
   }
   penX = art.x;
   penY = art.y;
-  BeginConversionPath(tracingMode);
+  BeginConversionPath(gRun->work.tracingMode);
   if (gUserAbort) return false;
   pathOpenState = 1;
   gFit.emitted = true;
@@ -638,7 +638,7 @@ void EmitLine(int32_t u, int lineType) {
   Pt a = At(u), b = At(v);
   double dx = b.x - a.x, dy = b.y - a.y;
   if (dx == 0 && dy == 0) return;
-  if (tracingMode == 1 && std::fabs(dx) <= 1 && std::fabs(dy) <= 1 &&
+  if (gRun->work.tracingMode == 1 && std::fabs(dx) <= 1 && std::fabs(dy) <= 1 &&
       (pathOpenState != 1 || SelfApproach(u, u)))
     return;
   if (MeasureWeights()) {
@@ -698,7 +698,7 @@ int32_t SearchSpan(int32_t i, int lineType, Pt curve[4], Pt* q1Out, Pt* q2Out, d
     }
     if (a > 0) {
       int32_t end = i + a;
-      if (tracingMode == 1 && HasJunctionStop(end)) break;
+      if (gRun->work.tracingMode == 1 && HasJunctionStop(end)) break;
       if (SelfApproach(end, i)) break;
       if (lineRec) {
         VertexRecord ve = GetVertex(end);
@@ -892,20 +892,20 @@ void FitObject() {
   BeginFit(nullptr, 0.5);
   if (vertexCount <= 0) return;
   const int lineType = gFit.lineType;
-  if (tracingMode == 0 && vertexCount > 2 && Same(GetVertex(0), GetVertex(vertexCount - 1))) {
+  if (gRun->work.tracingMode == 0 && vertexCount > 2 && Same(GetVertex(0), GetVertex(vertexCount - 1))) {
     gFit.period = vertexCount - 1;
     FitEdgeLines();
   }
 
   // Paint of the object's path.
-  if (tracingMode == 0) {
+  if (gRun->work.tracingMode == 0) {
     int white = (s->optionFlags & Option::whiteLines) ? 1 : 0;
-    if (inkFlag == white) {
-      curFillColor = 0;
-      curFillKind = kPaintWhite;
+    if (gRun->work.inkFlag == white) {
+      gRun->work.curFillColor = 0;
+      gRun->work.curFillKind = kPaintWhite;
     } else {
-      curFillColor = 0xFF000000u;
-      curFillKind = kPaintBlack;
+      gRun->work.curFillColor = 0xFF000000u;
+      gRun->work.curFillKind = kPaintBlack;
     }
   }
 
@@ -919,7 +919,7 @@ void FitObject() {
     Pt p = At(0);
     if (MeasureWeights()) ApplyThickness(StrokeThickness(static_cast<int>(p.x), static_cast<int>(p.y), 2));
     const Pt centre{0.5, 0.5};
-    if (tracingMode == 1) {
+    if (gRun->work.tracingMode == 1) {
       Pt q = vertexCount >= 2 ? At(1) : p;
       if (q.x == p.x && q.y == p.y) q.x += 0.5;
       if (!OpenPath(Plus(p, centre))) return;

@@ -52,7 +52,7 @@ inline int WorkBit(int x, int y) {
 
 int TemplateBit(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) return 0;
-  if (!templateOnDisk && templateBits)
+  if (!gRun->work.templateOnDisk && templateBits)
     return GetBit(templateBits + static_cast<ptrdiff_t>(y) * gImage->rowBytes, x);
   if (!gTemplateRow) {
     gTemplateRow = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(gImage->rowBytes)));
@@ -345,10 +345,10 @@ double WeightOf(int width) {
 
 void SetLinePaint(double weight) {
   bool white = gConvSettings->optionFlags & Option::whiteLines;
-  curFillColor = white ? 0 : 0xFF000000u;
-  curFillKind = kPaintNone;
-  curStrokeKind = white ? kPaintWhite : kPaintBlack;
-  curStrokeWidth = weight;
+  gRun->work.curFillColor = white ? 0 : 0xFF000000u;
+  gRun->work.curFillKind = kPaintNone;
+  gRun->work.curStrokeKind = white ? kPaintWhite : kPaintBlack;
+  gRun->work.curStrokeWidth = weight;
 }
 
 // Where a recognized line lies, in pixels, so that its stroke (as wide as
@@ -562,18 +562,18 @@ void RecognizeLines() {
 
 void OutputLines() {
   if (!horzLines && !vertLines) return;
-  uint32_t fill = curFillColor;
-  uint8_t fillKind = curFillKind, strokeKind = curStrokeKind;
-  double width = curStrokeWidth;
+  uint32_t fill = gRun->work.curFillColor;
+  uint8_t fillKind = gRun->work.curFillKind, strokeKind = gRun->work.curStrokeKind;
+  double width = gRun->work.curStrokeWidth;
   JoinCollinear(horzLines, horzLineCount);
   JoinCollinear(vertLines, vertLineCount);
   FindRectangles();
   WriteFreeLines(horzLines, horzLineCount, vertLines, vertLineCount, false);
   WriteFreeLines(vertLines, vertLineCount, horzLines, horzLineCount, true);
-  curFillColor = fill;
-  curFillKind = fillKind;
-  curStrokeKind = strokeKind;
-  curStrokeWidth = width;
+  gRun->work.curFillColor = fill;
+  gRun->work.curFillKind = fillKind;
+  gRun->work.curStrokeKind = strokeKind;
+  gRun->work.curStrokeWidth = width;
 }
 
 void EraseRecognizedLines() {

@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "core/status.h"
+#include "engine/run_state.h"
 #include "engine/settings.h"
 #include "platform/platform.h"
 
@@ -92,5 +93,6 @@ struct ConversionRun {
   uint8_t* maskBlock;      // maskBits' block, guard rows included
   uint8_t* templateBlock;  // templateBits' block
   int32_t templateDataOffset;  // where the template rows start in fileHandle
+  WorkArea work;               // the work area every pass shares
 };
 extern ConversionRun* gRun;

@@ -238,8 +238,8 @@ bool Build(int32_t tol, EdgeSummary* summary) {
   Builder b{};
   b.tol = tol;
   b.summary = summary;
-  b.centerline = tracingMode == 1;
-  b.junctions = tracingMode == 1;
+  b.centerline = gRun->work.tracingMode == 1;
+  b.junctions = gRun->work.tracingMode == 1;
   b.x = chainStartX;
   b.y = chainStartY;
   b.pos = kChainHeader;
@@ -248,7 +248,7 @@ bool Build(int32_t tol, EdgeSummary* summary) {
   for (int32_t& h : b.hist) h = 999;
   PagedReset(&vertexPages, pointArea, pointAreaSize, kStoreLinarr, 8);
   vertexCount = 0;
-  if (tracingMode == 0 && !colorMode) inkFlag = static_cast<int16_t>(TemplatePixel(b.x, b.y));
+  if (gRun->work.tracingMode == 0 && !colorMode) gRun->work.inkFlag = static_cast<int16_t>(TemplatePixel(b.x, b.y));
 
   bool startSegment = true;
   for (;;) {
@@ -408,7 +408,7 @@ void BuildPolygon() {
   if (!pointArea || !edgeListArea) return;
   while (chainStepCount > 64000 && !gUserAbort) MergeLongChain();
   int32_t tol = polygonTolerance;
-  if (tracingMode == 1 && tol < 300) tol = 300;
+  if (gRun->work.tracingMode == 1 && tol < 300) tol = 300;
   if (tol <= 0) tol = 64;
   EdgeSummary summary;
   while (!Build(tol, &summary) && !gUserAbort) tol *= 2;
@@ -463,7 +463,7 @@ int32_t ChooseJunction(int32_t index, const VertexRecord& v, bool* fresh) {
   bool haveOther = index == 0 ? haveNext : havePrev;
   int32_t ex = haveOther ? other.x - v.x : 0, ey = haveOther ? other.y - v.y : 0;
   int64_t d = static_cast<int64_t>(ex) * ex + static_cast<int64_t>(ey) * ey;
-  const bool centerline = tracingMode == 1;
+  const bool centerline = gRun->work.tracingMode == 1;
   const int32_t j = junctionSnapLimit;
 
   int32_t target = -1;
@@ -496,7 +496,7 @@ int32_t ChooseJunction(int32_t index, const VertexRecord& v, bool* fresh) {
 }  // namespace
 
 int SnapToJunction(int32_t index) {
-  if (tracingMode != 1) return 0;
+  if (gRun->work.tracingMode != 1) return 0;
   VertexRecord v = GetVertex(index);
   bool fresh;
   int32_t target = ChooseJunction(index, v, &fresh);
@@ -510,7 +510,7 @@ int SnapToJunction(int32_t index) {
 }
 
 int32_t JunctionForVertex(int32_t index) {
-  if (tracingMode != 1) return -1;
+  if (gRun->work.tracingMode != 1) return -1;
   bool fresh;
   return ChooseJunction(index, GetVertex(index), &fresh);
 }

@@ -451,12 +451,12 @@ void DropWrappedReversals(std::vector<RunUse>& uses) {
 // around it and back leaves the island's loop), and what was walked there
 // and straight back between the pieces drops out.
 void EmitArea(AreaPass& p, const AreaPaint& a) {
-  curFillColor = a.fillColor;
-  curFillKind = a.fillKind;
-  curStrokeKind = a.strokeKind;
-  curCustomColor = a.customColor;
-  curCustomTint = a.customTint;
-  curStrokeWidth = a.strokeWidth;
+  gRun->work.curFillColor = a.fillColor;
+  gRun->work.curFillKind = a.fillKind;
+  gRun->work.curStrokeKind = a.strokeKind;
+  gRun->work.curCustomColor = a.customColor;
+  gRun->work.curCustomTint = a.customTint;
+  gRun->work.curStrokeWidth = a.strokeWidth;
   const RunUse* uses = p.allUses.data() + a.firstUse;
   if (!p.color || PathWords(p, uses, a.useCount) <= 6) {
     EmitPath(p, uses, a.useCount);
@@ -534,14 +534,14 @@ void DropHiddenPaths(AreaPass& p, int32_t before) {
 
 // The paint of an area's path, from its color (and custom paint).
 void SetAreaPaint(const AreaPass& p, uint32_t color) {
-  curFillColor = color;
-  curStrokeWidth = 0;
+  gRun->work.curFillColor = color;
+  gRun->work.curStrokeWidth = 0;
   if (p.sep->color) {
-    curFillKind = kPaintProcess;
-    curStrokeKind = kPaintProcess;
+    gRun->work.curFillKind = kPaintProcess;
+    gRun->work.curStrokeKind = kPaintProcess;
   } else {
-    curFillKind = kPaintBlack;
-    curStrokeKind = kPaintBlack;
+    gRun->work.curFillKind = kPaintBlack;
+    gRun->work.curStrokeKind = kPaintBlack;
   }
 }
 
@@ -683,7 +683,7 @@ Status SharedBoundaryPass() {
   // camera icon of bench/color_compare.py went from 5540 segments to about
   // 300, with a smaller mean difference). The written modes keep their art.
   p.toleranceScale = p.color && p.sep->adaptive && !p.sep->reduce ? 4 : 1;
-  if (p.color && (lowMemoryMode || !maskBits || maskBits == gWorkBits)) {
+  if (p.color && (gRun->work.lowMemoryMode || !maskBits || maskBits == gWorkBits)) {
     StopWith(kStrInsufficientMemory);
     return StopStatus();
   }
@@ -702,9 +702,9 @@ Status SharedBoundaryPass() {
   // of the skeleton is centerlined afterwards. Fitting a shape's lines still
   // needs a mask apart from the lines; the pass borrows one while it runs,
   // and without it the shapes are left out.
-  const bool lowMemory = lowMemoryMode || !maskBits || maskBits == gWorkBits;
+  const bool lowMemory = gRun->work.lowMemoryMode || !maskBits || maskBits == gWorkBits;
   uint8_t* const driverMask = maskBits;
-  const int16_t driverLowMemory = lowMemoryMode;
+  const int16_t driverLowMemory = gRun->work.lowMemoryMode;
   uint8_t* borrowedMask = nullptr;
   if (!p.color && lowMemory) {
     uint8_t* bits = AllocBitmap(&borrowedMask);
@@ -714,12 +714,12 @@ Status SharedBoundaryPass() {
       return Done();
     }
     maskBits = bits;
-    lowMemoryMode = 0;
+    gRun->work.lowMemoryMode = 0;
   }
   // The paint of the centerlines that may follow is put back afterwards.
-  const double strokeWidth = curStrokeWidth;
-  const uint8_t fillKind = curFillKind, strokeKind = curStrokeKind;
-  const uint32_t fillColor = curFillColor;
+  const double strokeWidth = gRun->work.curStrokeWidth;
+  const uint8_t fillKind = gRun->work.curFillKind, strokeKind = gRun->work.curStrokeKind;
+  const uint32_t fillColor = gRun->work.curFillColor;
   bool prepared = false;
   if (!p.color) {
     if (!lowMemory) {
@@ -740,7 +740,7 @@ Status SharedBoundaryPass() {
   std::vector<int32_t> areaWeights;
   AreaTally tally;
   const int32_t pathsBefore = gPathCount;
-  tracingMode = -1;
+  gRun->work.tracingMode = -1;
   StartObjectSearch();
   posterizeLayers = static_cast<int16_t>(statistics ? 2 : 1);
   // Limited Colors looks at every area first (phase 1), then keeps the most
@@ -778,8 +778,8 @@ Status SharedBoundaryPass() {
         uint32_t color;
         if (vote) {
           CustomPaint paint = BestColorEnd();
-          curCustomColor = paint.index;
-          curCustomTint = paint.tint;
+          gRun->work.curCustomColor = paint.index;
+          gRun->work.curCustomTint = paint.tint;
           color = static_cast<uint32_t>(paint.color[0]) | static_cast<uint32_t>(paint.color[1]) << 8 |
                   static_cast<uint32_t>(paint.color[2]) << 16 | static_cast<uint32_t>(paint.color[3]) << 24;
         } else if (statistics) {
@@ -806,12 +806,12 @@ Status SharedBoundaryPass() {
         }
         if (count > 0) {
           double resY = gImage->resolutionY > 0 ? gImage->resolutionY : 300;
-          curStrokeWidth = sum / count * 300 / resY;
+          gRun->work.curStrokeWidth = sum / count * 300 / resY;
         }
       }
       if (p.uses.empty()) continue;
-      p.areas.push_back(AreaPaint{p.allUses.size(), p.uses.size(), curFillColor, curFillKind, curStrokeKind,
-                                  curCustomColor, curCustomTint, curStrokeWidth});
+      p.areas.push_back(AreaPaint{p.allUses.size(), p.uses.size(), gRun->work.curFillColor, gRun->work.curFillKind, gRun->work.curStrokeKind,
+                                  gRun->work.curCustomColor, gRun->work.curCustomTint, gRun->work.curStrokeWidth});
       p.allUses.insert(p.allUses.end(), p.uses.begin(), p.uses.end());
     }
   }
@@ -824,13 +824,13 @@ Status SharedBoundaryPass() {
   if (borrowedMask) {
     FreeBitmap(&borrowedMask, &maskBits);
     maskBits = driverMask;
-    lowMemoryMode = driverLowMemory;
+    gRun->work.lowMemoryMode = driverLowMemory;
   }
-  tracingMode = 0;
-  curStrokeWidth = strokeWidth;
-  curFillKind = fillKind;
-  curStrokeKind = strokeKind;
-  curFillColor = fillColor;
+  gRun->work.tracingMode = 0;
+  gRun->work.curStrokeWidth = strokeWidth;
+  gRun->work.curFillKind = fillKind;
+  gRun->work.curStrokeKind = strokeKind;
+  gRun->work.curFillColor = fillColor;
   posterizeLayer = posterizeLayers = 0;
   return StopStatus();
 }

@@ -283,7 +283,7 @@ bool ExtraStep() {
 // Writes the template to "memtemp" and puts the skeleton in its place.
 void ShowSkeletonAsTemplate() {
   gSkeletonShown = false;
-  if (templateOnDisk || !templateBits) return;
+  if (gRun->work.templateOnDisk || !templateBits) return;
   int16_t savedAbort = gUserAbort;
   int16_t file = OpenScratchStore(kStoreMemtemp);
   if (file == kNoFile) {

@@ -184,7 +184,7 @@ int16_t NextBoundaryStep() {
 }
 
 void StartObjectSearch() {
-  if (!lowMemoryMode && maskBits)
+  if (!gRun->work.lowMemoryMode && maskBits)
     memset(maskBits, 0, RowBytes() * static_cast<size_t>(gImage->height));
   searchRow = 0;
   searchWord = 0;
@@ -241,7 +241,7 @@ int16_t TraceNextObject() {
         continue;
       }
       if (!put(kChainEnd)) return 0;
-      if (tracingMode < 1 || firstCode == -1 || chainStepCount >= cap) break;
+      if (gRun->work.tracingMode < 1 || firstCode == -1 || chainStepCount >= cap) break;
       int16_t code = NextBoundaryStep();
       if (code == firstCode) break;
       --pos;  // the step replaces the end mark and the walk goes on
@@ -257,7 +257,7 @@ int16_t TraceNextObject() {
     const int16_t length = chainOverflowed ? static_cast<int16_t>(chainAreaSize) : static_cast<int16_t>(pos);
 
     // Erasing the object by parity spans.
-    if (tracingMode == 0) {
+    if (gRun->work.tracingMode == 0) {
       bool down = false;
       ReplayChain([&down](int x, int y, int c) {
         if (c == 0 || c == 6 || c == 7) {
@@ -271,12 +271,12 @@ int16_t TraceNextObject() {
     }
     // Clearing the traced pixels.
     ClearPixel(sx, sy);
-    if (tracingMode == 0) ReplayChain([](int x, int y, int) { ClearPixel(x, y); });
+    if (gRun->work.tracingMode == 0) ReplayChain([](int x, int y, int) { ClearPixel(x, y); });
     else ReplayChain([](int x, int y, int) { ClearSquare(x, y); });
 
     // Preparing the object area.
     ComputeObjectArea();
-    if (lowMemoryMode) {
+    if (gRun->work.lowMemoryMode) {
       int16_t file = OpenScratchStore(kStoreDgtemp);
       if (file == kNoFile) return 0;
       FileSeek(file, 0, kSeekSet);
@@ -343,7 +343,7 @@ void RestoreObjectArea() {
   int16_t parked = scratchHandles[kStoreDgtemp];
   for (int y = areaTop; y < areaTop + areaHeight; ++y) {
     uint8_t* maskRow = Row(maskBits, y) + first;
-    if (lowMemoryMode) {
+    if (gRun->work.lowMemoryMode) {
       if (parked != kNoFile) FileRead(parked, maskRow, count);
       continue;
     }

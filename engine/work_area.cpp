@@ -8,19 +8,6 @@
 #include "engine/plan.h"
 #include "engine/settings.h"
 
-int16_t tracingMode = 0;
-int16_t templateOnDisk = 0;
-int16_t lowMemoryMode = 0;
-int16_t inkFlag = 0;
-
-uint32_t curFillColor = 0xFF000000u;
-uint8_t curFillKind = kPaintBlack;
-uint8_t curStrokeKind = kPaintNone;
-double curStrokeWidth = 0;
-double currentLineWeight = 0;
-int16_t curCustomColor = 0;
-uint8_t curCustomTint = 255;
-
 uint8_t* workBuffer = nullptr;
 int32_t workAreaSize = 0;
 uint8_t* rowBuffer = nullptr;
@@ -75,9 +62,9 @@ void BeginConversionPath(int16_t mode) {
   // made for it must not outlive a path that could not begin.
   const ConversionSettings* s = gConvSettings;
   PathPaint paint;
-  paint.fillColor = paint.strokeColor = curFillColor;
-  paint.fillKind = curFillKind;
-  paint.strokeKind = curStrokeKind;
+  paint.fillColor = paint.strokeColor = gRun->work.curFillColor;
+  paint.fillKind = gRun->work.curFillKind;
+  paint.strokeKind = gRun->work.curStrokeKind;
   if (!colorMode) {
     if (gDocument->Test(Flag::convertEdgeOnly) && (s->methodFlags & Method::centerline)) {
       paint.fillKind = kPaintNone;
@@ -87,18 +74,18 @@ void BeginConversionPath(int16_t mode) {
   } else if (!(s->optionFlags & Option::useCustomColors) || gImage->samplesPerPixel < 2) {
     if (AddingNewColors() && (s->methodFlags & Method::limitedColors) && gImage->samplesPerPixel >= 2) {
       paint.fillKind = kPaintCustom;
-      Status made = CustomColorForProcess(curFillColor, &paint.fillCustom);
+      Status made = CustomColorForProcess(gRun->work.curFillColor, &paint.fillCustom);
       if (!made.ok()) ConversionNotice(made.message);
       paint.fillTint = 255;
     }
   } else {
     paint.fillKind = kPaintCustom;
-    paint.fillCustom = curCustomColor;
-    paint.fillTint = curCustomTint;
+    paint.fillCustom = gRun->work.curCustomColor;
+    paint.fillTint = gRun->work.curCustomTint;
   }
   if (mode != 0 && !colorMode) paint.pathFlags |= PathFlag::openPath;
   if (mode == -1) paint.pathFlags |= PathFlag::grouped;
-  paint.strokeWidth = curStrokeWidth;
+  paint.strokeWidth = gRun->work.curStrokeWidth;
   StartPath(r, paint);
 }
 
@@ -116,11 +103,11 @@ void DeleteScratchStores() {
     FileClose(scratchHandles[kStoreMemtemp]);
     scratchHandles[kStoreMemtemp] = kNoFile;
   }
-  if (templateOnDisk && !imageSpooled && ScratchPath(ScratchName(kStoreMemtemp), path)) FileDelete(path);
+  if (gRun->work.templateOnDisk && !imageSpooled && ScratchPath(ScratchName(kStoreMemtemp), path)) FileDelete(path);
 }
 
 void ReadTemplateRow(int16_t y, uint8_t* row) {
-  if (!templateOnDisk && templateBits) {
+  if (!gRun->work.templateOnDisk && templateBits) {
     memcpy(row, templateBits + static_cast<size_t>(y) * RowBytes(), RowBytes());
     return;
   }
@@ -140,7 +127,7 @@ void ReadTemplateRow(int16_t y, uint8_t* row) {
 
 void RestoreWorkFromTemplate() {
   if (!gWorkBits) return;
-  if (!templateOnDisk && templateBits) {
+  if (!gRun->work.templateOnDisk && templateBits) {
     memcpy(gWorkBits, templateBits, RowBytes() * static_cast<size_t>(gImage->height));
     return;
   }
@@ -207,7 +194,7 @@ int GetPixel(const uint8_t* bits, int x, int y) {
 
 int TemplatePixel(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return 0;
-  if (!templateOnDisk && templateBits) return GetPixel(templateBits, x, y);
+  if (!gRun->work.templateOnDisk && templateBits) return GetPixel(templateBits, x, y);
   uint8_t* cache = templateCache ? templateCache : rowBuffer;
   if (!cache) return 0;
   if (templateCacheRow != y) {

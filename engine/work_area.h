@@ -9,25 +9,13 @@
 #include <cstdint>
 
 #include "core/services.h"
+#include "engine/plan.h"
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------------------
-// Conversion state.
-extern int16_t tracingMode;  // 0 outlining, 1 centerlining, -1 shared-boundary tracing
-extern int16_t templateOnDisk;
-extern int16_t lowMemoryMode;
-extern int16_t inkFlag;  // 1 while the traced object is ink
+// The conversion state and the paint of the next path are fields of the work
+// area record (WorkArea, engine/run_state.h): gRun->work.
 
-// Defaults for the next path, read by BeginConversionPath.
-// curFillColor is the color of both the fill and the stroke of the next path
-// (the kinds say which of them is painted).
-extern uint32_t curFillColor;     // C, M, Y, K bytes (C in the low byte); 0xFF000000 black
-extern uint8_t curFillKind;       // 0 none, 1 white, 2 black, 3 process, 4 custom
-extern uint8_t curStrokeKind;
-extern double curStrokeWidth;     // points
-extern double currentLineWeight;  // points: the centerline stroke weight of this conversion
-extern int16_t curCustomColor;    // custom fill of the next path, set by the color separation
-extern uint8_t curCustomTint;
 // Starts a path of the conversion at (penX, penY) (BeginPath, art/pathstore.h)
 // with the paint that the conversion state gives it: outside colorMode the
 // default kinds (a centerline drawn by Convert Selection Edge is stroked

@@ -391,10 +391,10 @@ TEST_F(DriverTest, ConversionPathsTakeTheirPaintFromTheConversionState) {
                {-1, 1, 0, PathFlag::grouped, 0}};
   for (const Case& c : cases) {
     colorMode = c.colorMode;
-    curStrokeWidth = c.width;
-    curFillColor = 0x11223344u;
-    curFillKind = kPaintProcess;
-    curStrokeKind = kPaintBlack;
+    gRun->work.curStrokeWidth = c.width;
+    gRun->work.curFillColor = 0x11223344u;
+    gRun->work.curFillKind = kPaintProcess;
+    gRun->work.curStrokeKind = kPaintBlack;
     penX = penY = 1;
     BeginConversionPath(c.mode);
     const PathRecord& r = gPaths[gPathCount - 1];
@@ -416,10 +416,10 @@ TEST_F(DriverTest, ConversionPathsTakeTheirPaintFromTheConversionState) {
   const uint8_t black[4] = {0, 0, 0, 0xFF};
   EXPECT_EQ(memcmp(edge.strokeColor, black, 4), 0);
   gDocument->Clear(Flag::convertEdgeOnly);
-  curFillColor = 0xFF000000u;
-  curFillKind = kPaintBlack;
-  curStrokeKind = kPaintNone;
-  curStrokeWidth = 0;
+  gRun->work.curFillColor = 0xFF000000u;
+  gRun->work.curFillKind = kPaintBlack;
+  gRun->work.curStrokeKind = kPaintNone;
+  gRun->work.curStrokeWidth = 0;
 }
 
 }  // namespace

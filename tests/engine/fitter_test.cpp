@@ -328,7 +328,7 @@ TEST_F(FitterTest, TinyObjects) {
   int s = static_cast<int>(gArtScale);
   SetWorkPixel(5, 6);
   BeginConversion();
-  tracingMode = 1;
+  gRun->work.tracingMode = 1;
   FitFirst();
   ASSERT_EQ(gPathCount, 1);
   std::vector<int16_t> expected = {W(5.5 * s), W(6.5 * s), W(6 * s), W(6.5 * s)};
@@ -373,7 +373,7 @@ TEST_F(FitterTest, CenterlinedStrokesAreDrawnOnceNotThereAndBack) {
     MakeBitmapImage(120, 80);
     for (const auto& r : c.rects) FillRect(r[0], r[1], r[2], r[3]);
     BeginConversion();
-    tracingMode = 1;
+    gRun->work.tracingMode = 1;
     gConvSettings->methodFlags |= Method::uniformWeight;
     FitFirst();
     ASSERT_EQ(gPathCount, 1);
@@ -400,10 +400,10 @@ TEST_F(FitterTest, CenterlineStrokeWeightFollowsTheThicknessInTheTemplate) {
     BeginConversion();
     memset(gWorkBits, 0, static_cast<size_t>(gImage->rowBytes) * gImage->height);
     FillRect(10, 20, 100, 21);
-    tracingMode = 1;
+    gRun->work.tracingMode = 1;
     gConvSettings->methodFlags &= static_cast<uint8_t>(~Method::uniformWeight);
-    currentLineWeight = 0;
-    curStrokeWidth = 0;
+    gRun->work.currentLineWeight = 0;
+    gRun->work.curStrokeWidth = 0;
     FitFirst();
     ASSERT_GE(gPathCount, 1);
     weights[k] = gPaths[gPathCount - 1].strokeWeight;

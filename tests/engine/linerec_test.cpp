@@ -252,7 +252,7 @@ TEST_F(LineRecTest, CenterlineEndsSnapOntoConnectedLines) {
   std::vector<uint8_t> templ(gWorkBits, gWorkBits + static_cast<size_t>(gImage->rowBytes) * gImage->height);
   RecognizeLines();
   templateBits = templ.data();
-  templateOnDisk = 0;
+  gRun->work.templateOnDisk = 0;
   struct Case {
     int x, y;
     int ex, ey, corner;
@@ -279,7 +279,7 @@ TEST_F(LineRecTest, EndTestAndStraightening) {
   std::vector<uint8_t> templ(gWorkBits, gWorkBits + static_cast<size_t>(gImage->rowBytes) * gImage->height);
   RecognizeLines();
   templateBits = templ.data();
-  templateOnDisk = 0;
+  gRun->work.templateOnDisk = 0;
   int32_t h, v;
   EXPECT_EQ(LineEndTest(100, 104, &h, &v), 1);
   EXPECT_EQ(h, 0);

@@ -38,7 +38,7 @@ TEST_F(PolygonTest, RectangleGivesItsFourCornersAndTheClosingVertex) {
   BuildPolygon();
   std::vector<std::pair<int, int>> expected = {{10, 10}, {39, 10}, {39, 29}, {10, 29}, {10, 10}};
   EXPECT_EQ(Points(Vertices()), expected);
-  EXPECT_EQ(inkFlag, 1);
+  EXPECT_EQ(gRun->work.inkFlag, 1);
   // Each vertex remembers where it lies in the chain.
   std::vector<VertexRecord> v = Vertices();
   EXPECT_EQ(v[0].chainOffset, 4);
@@ -136,7 +136,7 @@ TEST_F(PolygonTest, CrossingSkeletonLinesShareOneVertex) {
   FillRect(10, 30, 50, 31);  // horizontal line
   FillRect(30, 10, 31, 50);  // vertical line
   BeginConversion();
-  tracingMode = 1;
+  gRun->work.tracingMode = 1;
   StartObjectSearch();
   ASSERT_GT(TraceNextObject(), 0);
   BuildPolygon();
@@ -177,7 +177,7 @@ class JunctionSnapTest : public OutlineTest {
 };
 
 TEST_F(JunctionSnapTest, VerticesMoveOntoNearJunctionsAndMarkThemUsed) {
-  tracingMode = 1;
+  gRun->work.tracingMode = 1;
   SetPolygon({{22, 11}, {30, 11}, {42, 12}, {60, 30}, {41, 9}});
   EXPECT_EQ(JunctionForVertex(0), 1) << "asking changes nothing";
   EXPECT_EQ(GetVertex(0).x, 22);
@@ -203,7 +203,7 @@ TEST_F(JunctionSnapTest, VerticesMoveOntoNearJunctionsAndMarkThemUsed) {
 }
 
 TEST_F(JunctionSnapTest, OutliningLeavesVerticesWhereTheyAre) {
-  tracingMode = 0;
+  gRun->work.tracingMode = 0;
   SetPolygon({{22, 11}, {30, 11}});
   EXPECT_EQ(SnapToJunction(0), 0);
   EXPECT_EQ(GetVertex(0).x, 22);
@@ -212,7 +212,7 @@ TEST_F(JunctionSnapTest, OutliningLeavesVerticesWhereTheyAre) {
 
 TEST_F(JunctionSnapTest, FarOffTheEdgeTheSnapIsRefused) {
   // A long edge and a junction well off its line: the snap is refused.
-  tracingMode = 1;
+  gRun->work.tracingMode = 1;
   SetPolygon({{66, 15}, {96, 15}});
   list_[3] = {66, 10};  // 5 rows off a 30-pixel horizontal edge
   EXPECT_EQ(SnapToJunction(0), 0);

@@ -330,7 +330,7 @@ class SplitTest : public ThinningTest {
     size_t n = static_cast<size_t>(gImage->rowBytes) * gImage->height;
     templ_.assign(gWorkBits, gWorkBits + n);
     templateBits = templ_.data();
-    templateOnDisk = 0;
+    gRun->work.templateOnDisk = 0;
   }
   std::string Skeleton() {
     int16_t f = scratchHandles[kStoreDgskel];

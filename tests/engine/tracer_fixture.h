@@ -41,9 +41,9 @@ class OutlineTest : public TessTest {
     maskBits = mask_.data() + gImage->rowBytes;
     templateBits = template_.data() + gImage->rowBytes;
     memcpy(templateBits, gWorkBits, static_cast<size_t>(gImage->rowBytes) * gImage->height);
-    templateOnDisk = 0;
-    lowMemoryMode = 0;
-    tracingMode = 0;
+    gRun->work.templateOnDisk = 0;
+    gRun->work.lowMemoryMode = 0;
+    gRun->work.tracingMode = 0;
     colorMode = 0;
     for (int16_t& h : scratchHandles) h = kNoFile;
     ComputeFittingParameters();
@@ -54,7 +54,7 @@ class OutlineTest : public TessTest {
     DeleteScratchStores();
     workBuffer = rowBuffer = edgeListArea = pointArea = chainArea = nullptr;
     maskBits = templateBits = nullptr;
-    tracingMode = 0;
+    gRun->work.tracingMode = 0;
   }
 
   // The codes of the current chain, read through the chain reader.

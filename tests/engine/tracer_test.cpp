@@ -143,7 +143,7 @@ TEST_F(TracerTest, LowMemoryModeParksTheAreaAndPutsNeighboursBack) {
   FillRect(2, 2, 8, 8);
   SetWorkPixel(12, 5);  // another object inside the first one's area
   BeginConversion();
-  lowMemoryMode = 1;
+  gRun->work.lowMemoryMode = 1;
   maskBits = gWorkBits;
   StartObjectSearch();
   ASSERT_GT(TraceNextObject(), 0);
@@ -168,7 +168,7 @@ TEST_F(TracerTest, CenterlineWalkPassesThroughItsStartUntilAboutToRepeatItsFirst
     MakeBitmapImage(32, 16);
     DrawArt(2, 2, corner);
     BeginConversion();
-    tracingMode = static_cast<int16_t>(mode);
+    gRun->work.tracingMode = static_cast<int16_t>(mode);
     StartObjectSearch();
     ASSERT_GT(TraceNextObject(), 0);
     std::vector<int> expected = right;
@@ -263,7 +263,7 @@ TEST_F(TracerTest, LowMemoryConversionMakesTheSameArt) {
     ConvertImage(false);
     MemResetFailures();
     EXPECT_TRUE(MessageIds().empty());
-    EXPECT_EQ(lowMemoryMode, k);
+    EXPECT_EQ(gRun->work.lowMemoryMode, k);
     for (int p = 0; p < gPathCount; ++p) art[k].push_back(PathWords(p));
     CloseDocument();
   }
@@ -287,7 +287,7 @@ TEST_F(TracerTest, LowMemoryLeavesSeparateShapesOutButCenterlines) {
     Status converted = ConvertImage(false);
     MemResetFailures();
     EXPECT_TRUE(converted.ok()) << k;
-    EXPECT_EQ(lowMemoryMode, k);
+    EXPECT_EQ(gRun->work.lowMemoryMode, k);
     int shapes = 0, strokes = 0;
     for (int p = 0; p < gPathCount; ++p) ((gPaths[p].pathFlags & PathFlag::grouped) ? shapes : strokes) += 1;
     EXPECT_EQ(shapes, k == 0 ? 1 : 0) << k;
