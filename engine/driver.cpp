@@ -45,18 +45,19 @@ bool InputFileServesAsTemplate() {
 bool SpoolTemplate() {
   bool ok = SpoolWorkBits(!colorMode).ok();
   gRun->templateDataOffset = 0;
-  templateCacheRow = -1;
+  gRun->work.templateCacheRow = -1;
   return ok;
 }
 
 void FreeWorkMemory() {
+  WorkArea& w = gRun->work;
   MemFree(gRun->workBufferHandle);
   gRun->workBufferHandle = kNoMem;
-  workBuffer = rowBuffer = edgeListArea = pointArea = chainArea = nullptr;
-  workAreaSize = edgeListSize = pointAreaSize = chainAreaSize = 0;
-  if (gRun->maskBlock) FreeBitmap(&gRun->maskBlock, &maskBits);
-  maskBits = nullptr;
-  templateCache = nullptr;
+  w.workBuffer = w.rowBuffer = w.edgeListArea = w.pointArea = w.chainArea = nullptr;
+  w.workAreaSize = w.edgeListSize = w.pointAreaSize = w.chainAreaSize = 0;
+  if (gRun->maskBlock) FreeBitmap(&gRun->maskBlock, &w.maskBits);
+  w.maskBits = nullptr;
+  w.templateCache = nullptr;
 }
 
 void EmitBackgroundPath() {
@@ -205,62 +206,63 @@ StepOutcome OutputLinesAndEnd() {
 
 // Work memory, mask and the template copy of the working bitmap.
 StepOutcome StartDriver() {
+  WorkArea& w = gRun->work;
   bool oneBit = gImage->bitsPerSample == 1;
   if (PollUserAbort()) return EndWith(StopStatus(), kEndPasses);
-  gRun->work.curFillColor = 0xFF000000u;
-  gRun->work.curFillKind = kPaintBlack;
-  gRun->work.curStrokeKind = kPaintNone;
-  gRun->work.curStrokeWidth = 0;
+  w.curFillColor = 0xFF000000u;
+  w.curFillKind = kPaintBlack;
+  w.curStrokeKind = kPaintNone;
+  w.curStrokeWidth = 0;
   for (int16_t& h : scratchHandles) h = kNoFile;
-  gRun->work.templateOnDisk = 0;
-  gRun->work.lowMemoryMode = 0;
+  w.templateOnDisk = 0;
+  w.lowMemoryMode = 0;
 
-  maskBits = AllocBitmap(&gRun->maskBlock);
-  if (!maskBits) {
-    gRun->work.lowMemoryMode = 1;
-    maskBits = gWorkBits;
+  w.maskBits = AllocBitmap(&gRun->maskBlock);
+  if (!w.maskBits) {
+    w.lowMemoryMode = 1;
+    w.maskBits = gWorkBits;
   }
-  workAreaSize = WorkAreaSizeFor();
-  if (workAreaSize < 1024 && !gRun->work.lowMemoryMode) {
-    FreeBitmap(&gRun->maskBlock, &maskBits);
-    gRun->work.lowMemoryMode = 1;
-    maskBits = gWorkBits;
-    workAreaSize = WorkAreaSizeFor();
+  w.workAreaSize = WorkAreaSizeFor();
+  if (w.workAreaSize < 1024 && !w.lowMemoryMode) {
+    FreeBitmap(&gRun->maskBlock, &w.maskBits);
+    w.lowMemoryMode = 1;
+    w.maskBits = gWorkBits;
+    w.workAreaSize = WorkAreaSizeFor();
   }
-  if (workAreaSize < 256) {
-    if (gRun->maskBlock) FreeBitmap(&gRun->maskBlock, &maskBits);
+  if (w.workAreaSize < 256) {
+    if (gRun->maskBlock) FreeBitmap(&gRun->maskBlock, &w.maskBits);
     DeleteScratchStores();
     return EndWith(Failed(kStrInsufficientMemory), kEndPasses);
   }
-  gRun->workBufferHandle = MemAlloc(static_cast<size_t>(gImage->rowBytes) + static_cast<size_t>(workAreaSize));
+  gRun->workBufferHandle = MemAlloc(static_cast<size_t>(gImage->rowBytes) + static_cast<size_t>(w.workAreaSize));
   if (gRun->workBufferHandle == kNoMem) {
     FreeWorkMemory();
     DeleteScratchStores();
     return EndWith(Failed(kStrInsufficientMemory), kEndPasses);
   }
-  workBuffer = static_cast<uint8_t*>(MemLock(gRun->workBufferHandle));
+  w.workBuffer = static_cast<uint8_t*>(MemLock(gRun->workBufferHandle));
   CutWorkBuffer();
   gRun->driverStarted = true;
 
   bool saved = true;
-  templateCacheRow = -1;
+  w.templateCacheRow = -1;
   // The backup plane holds the image as opened. While the working bitmap
   // is the same (no touch-up since, traced in the polarity it was opened
   // in) and nothing will write the template (no interactive pause), the
   // backup plane is the template: one bitmap of the page less.
   const size_t bytes = RowBytes() * static_cast<size_t>(gImage->height);
-  bool shared = !gRun->work.templateOnDisk && oneBit && gBackupBits && !gRun->inverted &&
+  bool shared = !w.templateOnDisk && oneBit && gBackupBits && !gRun->inverted &&
                 !(gConvSettings->optionFlags & Option::interactiveThinning) &&
                 memcmp(gBackupBits, gWorkBits, bytes) == 0;
-  if (shared) templateBits = gBackupBits;
-  else if (!gRun->work.templateOnDisk) templateBits = AllocBitmap(&gRun->templateBlock);
-  if (!templateBits) {
-    gRun->work.templateOnDisk = 1;
-    templateCache = workBuffer;
+  if (shared) w.templateBits = gBackupBits;
+  else if (!w.templateOnDisk) w.templateBits = AllocBitmap(&gRun->templateBlock);
+  if (!w.templateBits) {
+    w.templateOnDisk = 1;
+    w.templateCache = w.workBuffer;
     if (InputFileServesAsTemplate()) gRun->templateDataOffset = dataOffset;
     else saved = SpoolTemplate();
   } else if (!shared) {
-    memcpy(templateBits, gWorkBits, bytes);
+    memcpy(w.templateBits, gWorkBits, bytes);
   }
   return saved && !gUserAbort ? kGoOn : kEndPasses;
 }
@@ -270,11 +272,12 @@ StepOutcome StartDriver() {
 // file open: the template may live in it, and the document still reads from
 // it.
 void EndDriver() {
+  WorkArea& w = gRun->work;
   RestoreWorkFromTemplate();
   DeleteScratchStores();
   FreeWorkMemory();
-  if (gRun->templateBlock) FreeBitmap(&gRun->templateBlock, &templateBits);
-  if (templateBits == gBackupBits) templateBits = nullptr;  // the backup plane stays the document's
+  if (gRun->templateBlock) FreeBitmap(&gRun->templateBlock, &w.templateBits);
+  if (w.templateBits == gBackupBits) w.templateBits = nullptr;  // the backup plane stays the document's
   FreeJunctionList();
   lastShownRow = 9999;
   progressTitle = 0;

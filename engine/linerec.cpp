@@ -52,8 +52,8 @@ inline int WorkBit(int x, int y) {
 
 int TemplateBit(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) return 0;
-  if (!gRun->work.templateOnDisk && templateBits)
-    return GetBit(templateBits + static_cast<ptrdiff_t>(y) * gImage->rowBytes, x);
+  if (!gRun->work.templateOnDisk && gRun->work.templateBits)
+    return GetBit(gRun->work.templateBits + static_cast<ptrdiff_t>(y) * gImage->rowBytes, x);
   if (!gTemplateRow) {
     gTemplateRow = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(gImage->rowBytes)));
     gTemplateRowY = -1;

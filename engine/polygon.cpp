@@ -221,7 +221,7 @@ void BeginSegment(Builder& b) {
   b.xs = b.x;
   b.ys = b.y;
   b.edgeCount = 0;
-  PagedReset(&gEdges, edgeListArea, edgeListSize, kStoreSeglist, 4);
+  PagedReset(&gEdges, gRun->work.edgeListArea, gRun->work.edgeListSize, kStoreSeglist, 4);
   EdgeSummaryReset(b.summary);
   b.hist[4] = 999;
   b.cand = -1;
@@ -246,7 +246,7 @@ bool Build(int32_t tol, EdgeSummary* summary) {
   b.lastMatched = -1;
   b.lastJunction = -1;
   for (int32_t& h : b.hist) h = 999;
-  PagedReset(&vertexPages, pointArea, pointAreaSize, kStoreLinarr, 8);
+  PagedReset(&vertexPages, gRun->work.pointArea, gRun->work.pointAreaSize, kStoreLinarr, 8);
   vertexCount = 0;
   if (gRun->work.tracingMode == 0 && !colorMode) gRun->work.inkFlag = static_cast<int16_t>(TemplatePixel(b.x, b.y));
 
@@ -405,7 +405,7 @@ void MergeLongChain() {
 }
 
 void BuildPolygon() {
-  if (!pointArea || !edgeListArea) return;
+  if (!gRun->work.pointArea || !gRun->work.edgeListArea) return;
   while (chainStepCount > 64000 && !gUserAbort) MergeLongChain();
   int32_t tol = polygonTolerance;
   if (gRun->work.tracingMode == 1 && tol < 300) tol = 300;

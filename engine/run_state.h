@@ -27,5 +27,25 @@ struct WorkArea {
   int16_t curCustomColor = 0;     // custom fill of the next path, set by the color separation
   double curStrokeWidth = 0;      // points
   double currentLineWeight = 0;   // points: the centerline stroke weight of this conversion
+
+  // The work memory: one block cut into four consecutive areas
+  // (CutWorkBuffer).
+  uint8_t* workBuffer = nullptr;
+  int32_t workAreaSize = 0;         // B
+  uint8_t* rowBuffer = nullptr;     // rowBytes bytes
+  uint8_t* edgeListArea = nullptr;  // B/8 bytes
+  int32_t edgeListSize = 0;
+  uint8_t* pointArea = nullptr;     // 7 * (B/16) bytes
+  int32_t pointAreaSize = 0;
+  uint8_t* chainArea = nullptr;     // the rest
+  int32_t chainAreaSize = 0;
+
+  // The mask bitmap (the working bitmap itself in lowMemoryMode) and the
+  // template copy of the working bitmap, each pointing at its first row with
+  // a guard row above and below.
+  uint8_t* maskBits = nullptr;
+  uint8_t* templateBits = nullptr;
+  uint8_t* templateCache = nullptr;  // one row
+  int16_t templateCacheRow = -1;     // -1 none
 };
 static_assert(std::is_standard_layout_v<WorkArea>, "a plain record");

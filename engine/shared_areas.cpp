@@ -683,7 +683,7 @@ Status SharedBoundaryPass() {
   // camera icon of bench/color_compare.py went from 5540 segments to about
   // 300, with a smaller mean difference). The written modes keep their art.
   p.toleranceScale = p.color && p.sep->adaptive && !p.sep->reduce ? 4 : 1;
-  if (p.color && (gRun->work.lowMemoryMode || !maskBits || maskBits == gWorkBits)) {
+  if (p.color && (gRun->work.lowMemoryMode || !gRun->work.maskBits || gRun->work.maskBits == gWorkBits)) {
     StopWith(kStrInsufficientMemory);
     return StopStatus();
   }
@@ -702,8 +702,8 @@ Status SharedBoundaryPass() {
   // of the skeleton is centerlined afterwards. Fitting a shape's lines still
   // needs a mask apart from the lines; the pass borrows one while it runs,
   // and without it the shapes are left out.
-  const bool lowMemory = gRun->work.lowMemoryMode || !maskBits || maskBits == gWorkBits;
-  uint8_t* const driverMask = maskBits;
+  const bool lowMemory = gRun->work.lowMemoryMode || !gRun->work.maskBits || gRun->work.maskBits == gWorkBits;
+  uint8_t* const driverMask = gRun->work.maskBits;
   const int16_t driverLowMemory = gRun->work.lowMemoryMode;
   uint8_t* borrowedMask = nullptr;
   if (!p.color && lowMemory) {
@@ -713,7 +713,7 @@ Status SharedBoundaryPass() {
       ConversionNotice(kStrSeparateShapesNoMemory);
       return Done();
     }
-    maskBits = bits;
+    gRun->work.maskBits = bits;
     gRun->work.lowMemoryMode = 0;
   }
   // The paint of the centerlines that may follow is put back afterwards.
@@ -822,8 +822,8 @@ Status SharedBoundaryPass() {
   MemFreePtr(p.seenOnce);
   MemFreePtr(p.seenTwice);
   if (borrowedMask) {
-    FreeBitmap(&borrowedMask, &maskBits);
-    maskBits = driverMask;
+    FreeBitmap(&borrowedMask, &gRun->work.maskBits);
+    gRun->work.maskBits = driverMask;
     gRun->work.lowMemoryMode = driverLowMemory;
   }
   gRun->work.tracingMode = 0;

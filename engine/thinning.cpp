@@ -283,7 +283,7 @@ bool ExtraStep() {
 // Writes the template to "memtemp" and puts the skeleton in its place.
 void ShowSkeletonAsTemplate() {
   gSkeletonShown = false;
-  if (gRun->work.templateOnDisk || !templateBits) return;
+  if (gRun->work.templateOnDisk || !gRun->work.templateBits) return;
   int16_t savedAbort = gUserAbort;
   int16_t file = OpenScratchStore(kStoreMemtemp);
   if (file == kNoFile) {
@@ -292,20 +292,20 @@ void ShowSkeletonAsTemplate() {
     return;
   }
   FileSeek(file, 0, kSeekSet);
-  WriteChecked(file, static_cast<int32_t>(RowBytes() * gImage->height), templateBits);
+  WriteChecked(file, static_cast<int32_t>(RowBytes() * gImage->height), gRun->work.templateBits);
   if (gUserAbort) {
     gUserAbort = savedAbort;
     return;
   }
-  memcpy(templateBits, gWorkBits, RowBytes() * gImage->height);
+  memcpy(gRun->work.templateBits, gWorkBits, RowBytes() * gImage->height);
   gSkeletonShown = true;
 }
 
 void RestoreTemplateFromStore() {
   int16_t file = scratchHandles[kStoreMemtemp];
-  if (gSkeletonShown && file != kNoFile && templateBits) {
+  if (gSkeletonShown && file != kNoFile && gRun->work.templateBits) {
     FileSeek(file, 0, kSeekSet);
-    FileRead(file, templateBits, static_cast<int32_t>(RowBytes() * gImage->height));
+    FileRead(file, gRun->work.templateBits, static_cast<int32_t>(RowBytes() * gImage->height));
   }
   if (gSkeletonShown && file != kNoFile) {
     FileClose(file);
@@ -320,7 +320,7 @@ void TakeSkeletonSnapshot() {
   size_t n = RowBytes() * gImage->height;
   if (!gSkeletonSnapshot) gSkeletonSnapshot = static_cast<uint8_t*>(MemAllocPtr(n));
   if (gSkeletonSnapshot) memcpy(gSkeletonSnapshot, gWorkBits, n);
-  if (gSkeletonShown && templateBits) memcpy(templateBits, gWorkBits, n);
+  if (gSkeletonShown && gRun->work.templateBits) memcpy(gRun->work.templateBits, gWorkBits, n);
 }
 
 uint8_t* gThinMoreKept = nullptr;  // the skeleton before the last Thin More, for Undo

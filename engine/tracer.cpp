@@ -143,7 +143,7 @@ void ClearPixel(int x, int y) {
 }
 
 void ClearSquare(int x, int y) { Square(gWorkBits, x, y, false); }
-void StampSquare(int x, int y) { Square(maskBits, x, y, true); }
+void StampSquare(int x, int y) { Square(gRun->work.maskBits, x, y, true); }
 
 void XorSpan(int x, int y) {
   if (y < 0 || y >= gImage->height || x >= gImage->rowBits) return;
@@ -184,15 +184,15 @@ int16_t NextBoundaryStep() {
 }
 
 void StartObjectSearch() {
-  if (!gRun->work.lowMemoryMode && maskBits)
-    memset(maskBits, 0, RowBytes() * static_cast<size_t>(gImage->height));
+  if (!gRun->work.lowMemoryMode && gRun->work.maskBits)
+    memset(gRun->work.maskBits, 0, RowBytes() * static_cast<size_t>(gImage->height));
   searchRow = 0;
   searchWord = 0;
   lastShownRow = -9999;
 }
 
 int16_t TraceNextObject() {
-  if (gUserAbort || !gWorkBits || !chainArea) return 0;
+  if (gUserAbort || !gWorkBits || !gRun->work.chainArea) return 0;
   for (;;) {
     // Finding the next object.
     bool found = FindNextWord();
@@ -206,7 +206,7 @@ int16_t TraceNextObject() {
     const int16_t sx = static_cast<int16_t>(searchWord * 16 + bit), sy = searchRow;
 
     // The walk.
-    PagedReset(&chainPages, chainArea, chainAreaSize, kStoreEdgearr, 1);
+    PagedReset(&chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
     chainStartX = sx;
     chainStartY = sy;
     chainStepCount = 0;
@@ -254,7 +254,7 @@ int16_t TraceNextObject() {
       if (gUserAbort) return 0;
     }
     chainCodes = chainStepCount;
-    const int16_t length = chainOverflowed ? static_cast<int16_t>(chainAreaSize) : static_cast<int16_t>(pos);
+    const int16_t length = chainOverflowed ? static_cast<int16_t>(gRun->work.chainAreaSize) : static_cast<int16_t>(pos);
 
     // Erasing the object by parity spans.
     if (gRun->work.tracingMode == 0) {
@@ -298,10 +298,10 @@ int16_t TraceNextObject() {
 }
 
 bool LoadRunChain(const int16_t* xy, int32_t count) {
-  if (gUserAbort || !chainArea || count < 1) return false;
+  if (gUserAbort || !gRun->work.chainArea || count < 1) return false;
   // The code of the step (dx, dy), indexed by (dy + 1) * 3 + dx + 1.
   static const int8_t kCodeOf[9] = {2, 3, 4, 1, -1, 5, 0, 7, 6};
-  PagedReset(&chainPages, chainArea, chainAreaSize, kStoreEdgearr, 1);
+  PagedReset(&chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
   const int16_t sx = xy[0], sy = xy[1];
   chainStartX = sx;
   chainStartY = sy;
@@ -342,7 +342,7 @@ void RestoreObjectArea() {
   if (count <= 0) return;
   int16_t parked = scratchHandles[kStoreDgtemp];
   for (int y = areaTop; y < areaTop + areaHeight; ++y) {
-    uint8_t* maskRow = Row(maskBits, y) + first;
+    uint8_t* maskRow = Row(gRun->work.maskBits, y) + first;
     if (gRun->work.lowMemoryMode) {
       if (parked != kNoFile) FileRead(parked, maskRow, count);
       continue;

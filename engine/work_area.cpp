@@ -8,21 +8,6 @@
 #include "engine/plan.h"
 #include "engine/settings.h"
 
-uint8_t* workBuffer = nullptr;
-int32_t workAreaSize = 0;
-uint8_t* rowBuffer = nullptr;
-uint8_t* edgeListArea = nullptr;
-int32_t edgeListSize = 0;
-uint8_t* pointArea = nullptr;
-int32_t pointAreaSize = 0;
-uint8_t* chainArea = nullptr;
-int32_t chainAreaSize = 0;
-
-uint8_t* maskBits = nullptr;
-uint8_t* templateBits = nullptr;
-int16_t templateCacheRow = -1;
-uint8_t* templateCache = nullptr;
-
 PagedArea chainPages;
 int16_t chainStartX = 0, chainStartY = 0;
 int32_t chainStepCount = 0;
@@ -39,14 +24,15 @@ int32_t WorkAreaSizeFor() {
 }
 
 void CutWorkBuffer() {
-  int32_t b = workAreaSize;
-  rowBuffer = workBuffer;
-  edgeListArea = rowBuffer + gImage->rowBytes;
-  edgeListSize = b / 8;
-  pointArea = edgeListArea + edgeListSize;
-  pointAreaSize = 7 * (b / 16);
-  chainArea = pointArea + pointAreaSize;
-  chainAreaSize = b - edgeListSize - pointAreaSize;
+  WorkArea& w = gRun->work;
+  int32_t b = w.workAreaSize;
+  w.rowBuffer = w.workBuffer;
+  w.edgeListArea = w.rowBuffer + gImage->rowBytes;
+  w.edgeListSize = b / 8;
+  w.pointArea = w.edgeListArea + w.edgeListSize;
+  w.pointAreaSize = 7 * (b / 16);
+  w.chainArea = w.pointArea + w.pointAreaSize;
+  w.chainAreaSize = b - w.edgeListSize - w.pointAreaSize;
 }
 
 bool AddingNewColors() { return (gConvSettings->optionFlags & Option::addNewColors) && !gRun->noNewColors; }
@@ -56,15 +42,16 @@ void ConversionNotice(int16_t message) {
 }
 
 void BeginConversionPath(int16_t mode) {
+  const WorkArea& w = gRun->work;
   PathRecord* r = AppendPath();
   if (!r) return;
   // The paint is decided once room for the record was made: a custom color
   // made for it must not outlive a path that could not begin.
   const ConversionSettings* s = gConvSettings;
   PathPaint paint;
-  paint.fillColor = paint.strokeColor = gRun->work.curFillColor;
-  paint.fillKind = gRun->work.curFillKind;
-  paint.strokeKind = gRun->work.curStrokeKind;
+  paint.fillColor = paint.strokeColor = w.curFillColor;
+  paint.fillKind = w.curFillKind;
+  paint.strokeKind = w.curStrokeKind;
   if (!colorMode) {
     if (gDocument->Test(Flag::convertEdgeOnly) && (s->methodFlags & Method::centerline)) {
       paint.fillKind = kPaintNone;
@@ -74,18 +61,18 @@ void BeginConversionPath(int16_t mode) {
   } else if (!(s->optionFlags & Option::useCustomColors) || gImage->samplesPerPixel < 2) {
     if (AddingNewColors() && (s->methodFlags & Method::limitedColors) && gImage->samplesPerPixel >= 2) {
       paint.fillKind = kPaintCustom;
-      Status made = CustomColorForProcess(gRun->work.curFillColor, &paint.fillCustom);
+      Status made = CustomColorForProcess(w.curFillColor, &paint.fillCustom);
       if (!made.ok()) ConversionNotice(made.message);
       paint.fillTint = 255;
     }
   } else {
     paint.fillKind = kPaintCustom;
-    paint.fillCustom = gRun->work.curCustomColor;
-    paint.fillTint = gRun->work.curCustomTint;
+    paint.fillCustom = w.curCustomColor;
+    paint.fillTint = w.curCustomTint;
   }
   if (mode != 0 && !colorMode) paint.pathFlags |= PathFlag::openPath;
   if (mode == -1) paint.pathFlags |= PathFlag::grouped;
-  paint.strokeWidth = gRun->work.curStrokeWidth;
+  paint.strokeWidth = w.curStrokeWidth;
   StartPath(r, paint);
 }
 
@@ -107,32 +94,34 @@ void DeleteScratchStores() {
 }
 
 void ReadTemplateRow(int16_t y, uint8_t* row) {
-  if (!gRun->work.templateOnDisk && templateBits) {
-    memcpy(row, templateBits + static_cast<size_t>(y) * RowBytes(), RowBytes());
+  WorkArea& w = gRun->work;
+  if (!w.templateOnDisk && w.templateBits) {
+    memcpy(row, w.templateBits + static_cast<size_t>(y) * RowBytes(), RowBytes());
     return;
   }
-  if (templateCache && templateCacheRow == y) {
-    memcpy(row, templateCache, RowBytes());
+  if (w.templateCache && w.templateCacheRow == y) {
+    memcpy(row, w.templateCache, RowBytes());
     return;
   }
   memset(row, 0, RowBytes());
   if (gImage->fileHandle == kNoFile) return;
   FileSeek(gImage->fileHandle, gRun->templateDataOffset + static_cast<int32_t>(y) * gImage->rowBytes, kSeekSet);
   FileRead(gImage->fileHandle, row, gImage->rowBytes);
-  if (templateCache && templateCache != row) {
-    memcpy(templateCache, row, RowBytes());
-    templateCacheRow = y;
+  if (w.templateCache && w.templateCache != row) {
+    memcpy(w.templateCache, row, RowBytes());
+    w.templateCacheRow = y;
   }
 }
 
 void RestoreWorkFromTemplate() {
+  WorkArea& w = gRun->work;
   if (!gWorkBits) return;
-  if (!gRun->work.templateOnDisk && templateBits) {
-    memcpy(gWorkBits, templateBits, RowBytes() * static_cast<size_t>(gImage->height));
+  if (!w.templateOnDisk && w.templateBits) {
+    memcpy(gWorkBits, w.templateBits, RowBytes() * static_cast<size_t>(gImage->height));
     return;
   }
   if (gImage->fileHandle == kNoFile) return;  // no template: the bitmap stays as the passes left it
-  templateCacheRow = -1;
+  w.templateCacheRow = -1;
   for (int16_t y = 0; y < gImage->height; ++y) ReadTemplateRow(y, gWorkBits + static_cast<size_t>(y) * RowBytes());
 }
 
@@ -193,14 +182,15 @@ int GetPixel(const uint8_t* bits, int x, int y) {
 }
 
 int TemplatePixel(int x, int y) {
+  WorkArea& w = gRun->work;
   if (x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return 0;
-  if (!gRun->work.templateOnDisk && templateBits) return GetPixel(templateBits, x, y);
-  uint8_t* cache = templateCache ? templateCache : rowBuffer;
+  if (!w.templateOnDisk && w.templateBits) return GetPixel(w.templateBits, x, y);
+  uint8_t* cache = w.templateCache ? w.templateCache : w.rowBuffer;
   if (!cache) return 0;
-  if (templateCacheRow != y) {
-    templateCacheRow = -1;  // the read below fills the cache itself
+  if (w.templateCacheRow != y) {
+    w.templateCacheRow = -1;  // the read below fills the cache itself
     ReadTemplateRow(static_cast<int16_t>(y), cache);
-    templateCacheRow = static_cast<int16_t>(y);
+    w.templateCacheRow = static_cast<int16_t>(y);
   }
   return GetBit(cache, x);
 }

@@ -13,8 +13,9 @@
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------------------
-// The conversion state and the paint of the next path are fields of the work
-// area record (WorkArea, engine/run_state.h): gRun->work.
+// The conversion state, the paint of the next path, the work memory and its
+// areas, the mask and the template copy are fields of the work area record
+// (WorkArea, engine/run_state.h): gRun->work.
 
 // Starts a path of the conversion at (penX, penY) (BeginPath, art/pathstore.h)
 // with the paint that the conversion state gives it: outside colorMode the
@@ -25,27 +26,10 @@
 // which groups it); an open path outside colorMode is marked open.
 void BeginConversionPath(int16_t mode);
 
-// The work memory: one block cut into four consecutive areas.
-extern uint8_t* workBuffer;
-extern int32_t workAreaSize;  // B
-extern uint8_t* rowBuffer;     // rowBytes bytes
-extern uint8_t* edgeListArea;  // B/8 bytes
-extern int32_t edgeListSize;
-extern uint8_t* pointArea;     // 7 * (B/16) bytes
-extern int32_t pointAreaSize;
-extern uint8_t* chainArea;     // the rest
-extern int32_t chainAreaSize;
 // B for the current geometry: the 64 KB block less one row, a multiple of 256.
 int32_t WorkAreaSizeFor();
-// Cuts workBuffer (workAreaSize = B set) into the four areas above.
+// Cuts gRun->work.workBuffer (workAreaSize = B set) into its four areas.
 void CutWorkBuffer();
-// The mask bitmap (the working bitmap itself in lowMemoryMode) and the
-// template copy of the working bitmap, each pointing at its first row with a
-// guard row above and below.
-extern uint8_t* maskBits;
-extern uint8_t* templateBits;
-extern int16_t templateCacheRow;    // -1 none
-extern uint8_t* templateCache;      // one row
 
 // Closes and deletes the stores of the conversion; "memtemp" only when the
 // template was on disk and it is not the image's file.

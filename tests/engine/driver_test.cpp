@@ -86,8 +86,8 @@ TEST_F(DriverTest, ConvertLeavesTheBitmapAsItWasAndNoStoreBehind) {
     EXPECT_EQ(gPathCount, paths + (backup == 2)) << "the touch-up is traced too";
     EXPECT_TRUE(ScratchFiles().empty());
     EXPECT_FALSE(gDocument->Test(Flag::busy));
-    EXPECT_EQ(workBuffer, nullptr);
-    EXPECT_EQ(templateBits, nullptr);
+    EXPECT_EQ(gRun->work.workBuffer, nullptr);
+    EXPECT_EQ(gRun->work.templateBits, nullptr);
     EXPECT_FALSE(Progress().open);
   }
 }

@@ -297,7 +297,7 @@ TEST_F(FitterTest, CurvesLeavingTheBandAreRejected) {
   MakeBitmapImage(120, 120);
   DrawDisc(60, 60, 45);
   BeginConversion();
-  FitFirst([] { memset(maskBits, 0, static_cast<size_t>(gImage->rowBytes) * gImage->height); });
+  FitFirst([] { memset(gRun->work.maskBits, 0, static_cast<size_t>(gImage->rowBytes) * gImage->height); });
   for (const Segment& s : Segments(0)) EXPECT_FALSE(s.curve);
 }
 

@@ -24,7 +24,7 @@ class LineRecTest : public TessTest {
   void TearDown() override {
     ReleaseLineBuffers();
     DeleteAllPaths();
-    templateBits = nullptr;
+    gRun->work.templateBits = nullptr;
     TessTest::TearDown();
   }
   std::vector<LineRecord> H() const { return {horzLines, horzLines + horzLineCount}; }
@@ -251,7 +251,7 @@ TEST_F(LineRecTest, CenterlineEndsSnapOntoConnectedLines) {
   FillRect(150, 90, 153, 100);  // a stub touching the horizontal line from above
   std::vector<uint8_t> templ(gWorkBits, gWorkBits + static_cast<size_t>(gImage->rowBytes) * gImage->height);
   RecognizeLines();
-  templateBits = templ.data();
+  gRun->work.templateBits = templ.data();
   gRun->work.templateOnDisk = 0;
   struct Case {
     int x, y;
@@ -278,7 +278,7 @@ TEST_F(LineRecTest, EndTestAndStraightening) {
   FillRect(40, 100, 360, 106);  // 6 thick, pos 103
   std::vector<uint8_t> templ(gWorkBits, gWorkBits + static_cast<size_t>(gImage->rowBytes) * gImage->height);
   RecognizeLines();
-  templateBits = templ.data();
+  gRun->work.templateBits = templ.data();
   gRun->work.templateOnDisk = 0;
   int32_t h, v;
   EXPECT_EQ(LineEndTest(100, 104, &h, &v), 1);

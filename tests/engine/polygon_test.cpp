@@ -75,7 +75,7 @@ TEST_F(PolygonTest, LongChainMergeTable) {
       {{3, 7, 4, 0}, {}},  {{1, 3, 5}, {3}},
   };
   for (const Case& c : cases) {
-    PagedReset(&chainPages, chainArea, chainAreaSize, kStoreEdgearr, 1);
+    PagedReset(&chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
     for (size_t i = 0; i < c.in.size(); ++i) SetChainByte(4 + static_cast<int32_t>(i), static_cast<uint8_t>(c.in[i]));
     SetChainByte(4 + static_cast<int32_t>(c.in.size()), 0xFF);
     chainCodes = chainStepCount = static_cast<int32_t>(c.in.size());
@@ -86,7 +86,7 @@ TEST_F(PolygonTest, LongChainMergeTable) {
   }
   // The step count keeps the new length only when 201 bytes or more went.
   for (int pairs : {300, 150}) {
-    PagedReset(&chainPages, chainArea, chainAreaSize, kStoreEdgearr, 1);
+    PagedReset(&chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
     for (int i = 0; i < pairs; ++i) {
       SetChainByte(4 + 2 * i, 0);
       SetChainByte(5 + 2 * i, 3);
@@ -158,7 +158,7 @@ class JunctionSnapTest : public OutlineTest {
     junctionCount = static_cast<int32_t>(list_.size());
     JunctionUsedBits = used_.data();
     junctionSearchIndex = 0;
-    PagedReset(&vertexPages, pointArea, pointAreaSize, kStoreLinarr, 8);
+    PagedReset(&vertexPages, gRun->work.pointArea, gRun->work.pointAreaSize, kStoreLinarr, 8);
   }
   void TearDown() override {
     JunctionList = nullptr;

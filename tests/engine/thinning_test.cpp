@@ -321,7 +321,7 @@ class SplitTest : public ThinningTest {
  protected:
   std::vector<uint8_t> templ_;
   void TearDown() override {
-    templateBits = nullptr;
+    gRun->work.templateBits = nullptr;
     DeleteScratchStores();
     ThinningTest::TearDown();
   }
@@ -329,7 +329,7 @@ class SplitTest : public ThinningTest {
   void KeepTemplate() {
     size_t n = static_cast<size_t>(gImage->rowBytes) * gImage->height;
     templ_.assign(gWorkBits, gWorkBits + n);
-    templateBits = templ_.data();
+    gRun->work.templateBits = templ_.data();
     gRun->work.templateOnDisk = 0;
   }
   std::string Skeleton() {
@@ -403,8 +403,8 @@ TEST_F(PauseTest, ThinMoreThenDoneRunsAStepEachAndRestoresTheImage) {
   // The skeleton stands in the template's place; the template waits in "memtemp".
   std::string skeleton = Bitmap();
   EXPECT_NE(skeleton, original_);
-  ASSERT_NE(templateBits, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(templateBits), skeleton.size()), skeleton);
+  ASSERT_NE(gRun->work.templateBits, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(gRun->work.templateBits), skeleton.size()), skeleton);
   EXPECT_TRUE(FileExists(ScratchFile(kStoreMemtemp).c_str()));
   EXPECT_GT(junctionCount, 2);
   // The conversion resumes at the step after the pause, Thin More or not.

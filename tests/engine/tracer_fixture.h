@@ -28,19 +28,19 @@ class OutlineTest : public TessTest {
   // usable part of its area (`chainBytes` to force the overflow into
   // "edgearr"), the areas staying where the driver puts them.
   void BeginConversion(int32_t chainBytes = 0, int32_t pointBytes = 0, int32_t edgeBytes = 0) {
-    workAreaSize = WorkAreaSizeFor();
-    work_.assign(static_cast<size_t>(gImage->rowBytes + workAreaSize), 0);
-    workBuffer = work_.data();
+    gRun->work.workAreaSize = WorkAreaSizeFor();
+    work_.assign(static_cast<size_t>(gImage->rowBytes + gRun->work.workAreaSize), 0);
+    gRun->work.workBuffer = work_.data();
     CutWorkBuffer();
-    if (edgeBytes) edgeListSize = edgeBytes;
-    if (pointBytes) pointAreaSize = pointBytes;
-    if (chainBytes) chainAreaSize = chainBytes;
+    if (edgeBytes) gRun->work.edgeListSize = edgeBytes;
+    if (pointBytes) gRun->work.pointAreaSize = pointBytes;
+    if (chainBytes) gRun->work.chainAreaSize = chainBytes;
     size_t bytes = BitmapBlockBytes();
     mask_.assign(bytes, 0);
     template_.assign(bytes, 0);
-    maskBits = mask_.data() + gImage->rowBytes;
-    templateBits = template_.data() + gImage->rowBytes;
-    memcpy(templateBits, gWorkBits, static_cast<size_t>(gImage->rowBytes) * gImage->height);
+    gRun->work.maskBits = mask_.data() + gImage->rowBytes;
+    gRun->work.templateBits = template_.data() + gImage->rowBytes;
+    memcpy(gRun->work.templateBits, gWorkBits, static_cast<size_t>(gImage->rowBytes) * gImage->height);
     gRun->work.templateOnDisk = 0;
     gRun->work.lowMemoryMode = 0;
     gRun->work.tracingMode = 0;
@@ -52,8 +52,8 @@ class OutlineTest : public TessTest {
 
   void EndConversion() {
     DeleteScratchStores();
-    workBuffer = rowBuffer = edgeListArea = pointArea = chainArea = nullptr;
-    maskBits = templateBits = nullptr;
+    gRun->work.workBuffer = gRun->work.rowBuffer = gRun->work.edgeListArea = gRun->work.pointArea = gRun->work.chainArea = nullptr;
+    gRun->work.maskBits = gRun->work.templateBits = nullptr;
     gRun->work.tracingMode = 0;
   }
 

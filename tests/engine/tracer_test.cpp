@@ -37,9 +37,9 @@ TEST_F(TracerTest, IsolatedPixelGivesStartPointAndTwoEndMarks) {
   EXPECT_EQ(ChainByte(4), 0xFF);
   EXPECT_EQ(ChainByte(5), 0xFF);
   EXPECT_EQ(GetPixel(gWorkBits, 17, 3), 0);
-  EXPECT_EQ(Rows(maskBits, 14, 0, 7, 7), ".......\n.#####.\n.#####.\n.#####.\n.#####.\n.#####.\n.......\n");
+  EXPECT_EQ(Rows(gRun->work.maskBits, 14, 0, 7, 7), ".......\n.#####.\n.#####.\n.#####.\n.#####.\n.#####.\n.......\n");
   RestoreObjectArea();
-  EXPECT_TRUE(AllClear(maskBits));
+  EXPECT_TRUE(AllClear(gRun->work.maskBits));
   EXPECT_EQ(TraceNextObject(), 0);
 }
 
@@ -83,7 +83,7 @@ TEST_F(TracerTest, SquareWalkIsClockwiseAndErasesToTheHole) {
   RestoreObjectArea();
   EXPECT_EQ(TraceNextObject(), 0);
   EXPECT_TRUE(AllClear(gWorkBits));
-  EXPECT_TRUE(AllClear(maskBits));
+  EXPECT_TRUE(AllClear(gRun->work.maskBits));
 }
 
 TEST_F(TracerTest, ObjectsAtTheBorderStayInsideTheBitmap) {
@@ -100,10 +100,10 @@ TEST_F(TracerTest, ObjectsAtTheBorderStayInsideTheBitmap) {
   EXPECT_EQ(areaTop, 0);
   EXPECT_EQ(areaWidth, 32);
   EXPECT_EQ(areaHeight, 12);
-  EXPECT_EQ(Rows(maskBits, 0, 0, 4, 4), "####\n####\n####\n###.\n");
+  EXPECT_EQ(Rows(gRun->work.maskBits, 0, 0, 4, 4), "####\n####\n####\n###.\n");
   EXPECT_EQ(Rows(gWorkBits, 8, 4, 4, 3), "....\n..#.\n....\n");  // the hole
   RestoreObjectArea();
-  EXPECT_TRUE(AllClear(maskBits));
+  EXPECT_TRUE(AllClear(gRun->work.maskBits));
 }
 
 // A comb of many teeth has a boundary far longer than a small chain area.
@@ -144,7 +144,7 @@ TEST_F(TracerTest, LowMemoryModeParksTheAreaAndPutsNeighboursBack) {
   SetWorkPixel(12, 5);  // another object inside the first one's area
   BeginConversion();
   gRun->work.lowMemoryMode = 1;
-  maskBits = gWorkBits;
+  gRun->work.maskBits = gWorkBits;
   StartObjectSearch();
   ASSERT_GT(TraceNextObject(), 0);
   EXPECT_EQ(GetPixel(gWorkBits, 12, 5), 0) << "parked in dgtemp";
