@@ -501,7 +501,7 @@ void Rotate(int32_t k) {
   if (k <= 0 || gFit.rotated) return;
   int32_t n = vertexCount;
   int32_t endFull = FullOffset(k);
-  int32_t shift = chainCodes;  // the copied codes start where the end mark was
+  int32_t shift = gRun->work.chainCodes;  // the copied codes start where the end mark was
   for (int32_t j = 1; j <= k; ++j) {
     VertexRecord v = GetVertex(j);
     v.chainOffset = static_cast<uint16_t>(v.chainOffset + shift);

@@ -240,8 +240,8 @@ bool Build(int32_t tol, EdgeSummary* summary) {
   b.summary = summary;
   b.centerline = gRun->work.tracingMode == 1;
   b.junctions = gRun->work.tracingMode == 1;
-  b.x = chainStartX;
-  b.y = chainStartY;
+  b.x = gRun->work.chainStartX;
+  b.y = gRun->work.chainStartY;
   b.pos = kChainHeader;
   b.lastMatched = -1;
   b.lastJunction = -1;
@@ -378,10 +378,10 @@ void MergeLongChain() {
       {-2, -2, -2, 1, -1, 7, -2, -2}, {-2, -2, -2, 2, 3, -1, 7, 0}, {-2, -2, -2, -2, -2, 3, -1, 1},
       {1, 2, -2, -2, -2, 4, 5, -1},   {-1, 3, -2, -2, -2, -2, -2, 5}, {7, -1, 3, 4, -2, -2, -2, 6},
       {-2, 7, -1, 5, -2, -2, -2, -2}, {0, 1, -1, -2, 5, 6, -2, -2}};
-  int32_t count = chainCodes;
+  int32_t count = gRun->work.chainCodes;
   uint8_t* codes = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(count) + 1));
   if (!codes) {
-    chainStepCount = 0;
+    gRun->work.chainStepCount = 0;
     return;
   }
   int32_t n = 0;
@@ -400,13 +400,13 @@ void MergeLongChain() {
   for (int32_t i = 0; i < n; ++i) SetChainByte(kChainHeader + i, codes[i]);
   SetChainByte(kChainHeader + n, kChainEnd);
   MemFreePtr(codes);
-  chainStepCount = count - n < 201 ? 0 : n;
-  chainCodes = n;
+  gRun->work.chainStepCount = count - n < 201 ? 0 : n;
+  gRun->work.chainCodes = n;
 }
 
 void BuildPolygon() {
   if (!gRun->work.pointArea || !gRun->work.edgeListArea) return;
-  while (chainStepCount > 64000 && !gUserAbort) MergeLongChain();
+  while (gRun->work.chainStepCount > 64000 && !gUserAbort) MergeLongChain();
   int32_t tol = polygonTolerance;
   if (gRun->work.tracingMode == 1 && tol < 300) tol = 300;
   if (tol <= 0) tol = 64;

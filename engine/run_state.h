@@ -9,6 +9,20 @@
 
 #include "art/pathstore.h"
 
+// A work area that holds one page of a longer byte array; the other pages
+// live in a scratch store at page x page-size. Touching an offset outside the
+// page in memory writes the page back (when it was changed or the array has
+// ever spilled) and loads the wanted one (PagedAt, engine/work_area.h).
+struct PagedArea {
+  uint8_t* area = nullptr;
+  int32_t pageBytes = 0;
+  int store = 0;        // ScratchStore index
+  int32_t page = 0;     // the page held in memory
+  bool dirty = false;   // the page in memory differs from the store
+  bool spilled = false; // some page has gone to the store
+};
+static_assert(std::is_standard_layout_v<PagedArea>, "a plain record");
+
 // The work area of a conversion (engine/work_area.h has its vocabulary).
 struct WorkArea {
   // Conversion state.
@@ -47,5 +61,12 @@ struct WorkArea {
   uint8_t* templateBits = nullptr;
   uint8_t* templateCache = nullptr;  // one row
   int16_t templateCacheRow = -1;     // -1 none
+
+  // The direction chain of the current object.
+  PagedArea chainPages;
+  int16_t chainStartX = 0, chainStartY = 0;
+  int32_t chainStepCount = 0;   // codes written for the object (0 once the long-chain merge stops)
+  int32_t chainCodes = 0;       // codes the chain holds now
+  int16_t chainOverflowed = 0;  // the chain continued in "edgearr"
 };
 static_assert(std::is_standard_layout_v<WorkArea>, "a plain record");

@@ -60,8 +60,9 @@ void Square(uint8_t* bits, int x, int y, bool on) {
 // fn(x, y, code) at each pixel before its move.
 template <typename Fn>
 void ReplayChain(Fn fn) {
-  int x = chainStartX, y = chainStartY;
-  int32_t end = kChainHeader + chainCodes;
+  const WorkArea& w = gRun->work;
+  int x = w.chainStartX, y = w.chainStartY;
+  int32_t end = kChainHeader + w.chainCodes;
   for (int32_t off = kChainHeader; off < end; ++off) {
     uint8_t c = ChainByte(off);
     if (c > 7) break;
@@ -101,8 +102,9 @@ void AreaBytes(int32_t* first, int32_t* count) {
 // Appends a byte to the chain being written; a chain longer than its area
 // continues in "edgearr". False on an abort.
 bool PutChainByte(int32_t* pos, uint8_t b) {
-  if (*pos > 0 && *pos % chainPages.pageBytes == 0 && *pos / chainPages.pageBytes != chainPages.page) {
-    chainOverflowed = 1;
+  WorkArea& w = gRun->work;
+  if (*pos > 0 && *pos % w.chainPages.pageBytes == 0 && *pos / w.chainPages.pageBytes != w.chainPages.page) {
+    w.chainOverflowed = 1;
     if (PollUserAbort()) return false;
   }
   SetChainByte((*pos)++, b);
@@ -192,7 +194,8 @@ void StartObjectSearch() {
 }
 
 int16_t TraceNextObject() {
-  if (gUserAbort || !gWorkBits || !gRun->work.chainArea) return 0;
+  WorkArea& w = gRun->work;
+  if (gUserAbort || !gWorkBits || !w.chainArea) return 0;
   for (;;) {
     // Finding the next object.
     bool found = FindNextWord();
@@ -206,11 +209,11 @@ int16_t TraceNextObject() {
     const int16_t sx = static_cast<int16_t>(searchWord * 16 + bit), sy = searchRow;
 
     // The walk.
-    PagedReset(&chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
-    chainStartX = sx;
-    chainStartY = sy;
-    chainStepCount = 0;
-    chainOverflowed = 0;
+    PagedReset(&w.chainPages, w.chainArea, w.chainAreaSize, kStoreEdgearr, 1);
+    w.chainStartX = sx;
+    w.chainStartY = sy;
+    w.chainStepCount = 0;
+    w.chainOverflowed = 0;
     objectExtremes = {sx, sy, sx, sy, sx, sy, sx, sy};
     walkX = sx;
     walkY = sy;
@@ -224,7 +227,7 @@ int16_t TraceNextObject() {
     gWalkStarting = true;
     int16_t firstCode = NextBoundaryStep();
     if (!put(firstCode < 0 ? kChainEnd : static_cast<uint8_t>(firstCode))) return 0;
-    chainStepCount = 1;
+    w.chainStepCount = 1;
     // A boundary visits each (pixel, direction) state at most once per
     // round; the cap only guards against a bitmap changed under the walk.
     const int64_t cap = 16LL * gImage->rowBits * gImage->height + 16;
@@ -234,30 +237,30 @@ int16_t TraceNextObject() {
       if (walkX > e.rightX) e.rightX = walkX, e.rightY = walkY;
       if (walkY < e.topY) e.topX = walkX, e.topY = walkY;
       if (walkY > e.bottomY) e.bottomX = walkX, e.bottomY = walkY;
-      if ((walkX != sx || walkY != sy) && chainStepCount < cap) {
+      if ((walkX != sx || walkY != sy) && w.chainStepCount < cap) {
         int16_t code = NextBoundaryStep();
         if (!put(static_cast<uint8_t>(code))) return 0;
-        ++chainStepCount;
+        ++w.chainStepCount;
         continue;
       }
       if (!put(kChainEnd)) return 0;
-      if (gRun->work.tracingMode < 1 || firstCode == -1 || chainStepCount >= cap) break;
+      if (w.tracingMode < 1 || firstCode == -1 || w.chainStepCount >= cap) break;
       int16_t code = NextBoundaryStep();
       if (code == firstCode) break;
       --pos;  // the step replaces the end mark and the walk goes on
       if (!put(static_cast<uint8_t>(code))) return 0;
-      ++chainStepCount;
+      ++w.chainStepCount;
     }
-    if (chainOverflowed) {
+    if (w.chainOverflowed) {
       // The rest goes to "edgearr" and the area holds the chain's beginning.
-      PagedAt(&chainPages, 0, false);
+      PagedAt(&w.chainPages, 0, false);
       if (gUserAbort) return 0;
     }
-    chainCodes = chainStepCount;
-    const int16_t length = chainOverflowed ? static_cast<int16_t>(gRun->work.chainAreaSize) : static_cast<int16_t>(pos);
+    w.chainCodes = w.chainStepCount;
+    const int16_t length = w.chainOverflowed ? static_cast<int16_t>(w.chainAreaSize) : static_cast<int16_t>(pos);
 
     // Erasing the object by parity spans.
-    if (gRun->work.tracingMode == 0) {
+    if (w.tracingMode == 0) {
       bool down = false;
       ReplayChain([&down](int x, int y, int c) {
         if (c == 0 || c == 6 || c == 7) {
@@ -271,12 +274,12 @@ int16_t TraceNextObject() {
     }
     // Clearing the traced pixels.
     ClearPixel(sx, sy);
-    if (gRun->work.tracingMode == 0) ReplayChain([](int x, int y, int) { ClearPixel(x, y); });
+    if (w.tracingMode == 0) ReplayChain([](int x, int y, int) { ClearPixel(x, y); });
     else ReplayChain([](int x, int y, int) { ClearSquare(x, y); });
 
     // Preparing the object area.
     ComputeObjectArea();
-    if (gRun->work.lowMemoryMode) {
+    if (w.lowMemoryMode) {
       int16_t file = OpenScratchStore(kStoreDgtemp);
       if (file == kNoFile) return 0;
       FileSeek(file, 0, kSeekSet);
@@ -298,14 +301,15 @@ int16_t TraceNextObject() {
 }
 
 bool LoadRunChain(const int16_t* xy, int32_t count) {
-  if (gUserAbort || !gRun->work.chainArea || count < 1) return false;
+  WorkArea& w = gRun->work;
+  if (gUserAbort || !w.chainArea || count < 1) return false;
   // The code of the step (dx, dy), indexed by (dy + 1) * 3 + dx + 1.
   static const int8_t kCodeOf[9] = {2, 3, 4, 1, -1, 5, 0, 7, 6};
-  PagedReset(&chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
+  PagedReset(&w.chainPages, w.chainArea, w.chainAreaSize, kStoreEdgearr, 1);
   const int16_t sx = xy[0], sy = xy[1];
-  chainStartX = sx;
-  chainStartY = sy;
-  chainOverflowed = 0;
+  w.chainStartX = sx;
+  w.chainStartY = sy;
+  w.chainOverflowed = 0;
   objectExtremes = {sx, sy, sx, sy, sx, sy, sx, sy};
   int32_t pos = 0;
   bool ok = PutChainByte(&pos, static_cast<uint8_t>(sx & 0xFF)) &&
@@ -324,26 +328,27 @@ bool LoadRunChain(const int16_t* xy, int32_t count) {
     if (y > e.bottomY) e.bottomX = x, e.bottomY = y;
   }
   if (!ok || !PutChainByte(&pos, kChainEnd)) return false;
-  if (chainOverflowed) {
-    PagedAt(&chainPages, 0, false);
+  if (w.chainOverflowed) {
+    PagedAt(&w.chainPages, 0, false);
     if (gUserAbort) return false;
   }
-  chainStepCount = count - 1;
-  chainCodes = count - 1;
+  w.chainStepCount = count - 1;
+  w.chainCodes = count - 1;
   ComputeObjectArea();
   for (int32_t i = 0; i < count; ++i) StampSquare(xy[2 * i], xy[2 * i + 1]);
   return true;
 }
 
 void RestoreObjectArea() {
+  WorkArea& w = gRun->work;
   if (!gWorkBits || areaWidth <= 0 || areaHeight <= 0) return;
   int32_t first, count;
   AreaBytes(&first, &count);
   if (count <= 0) return;
   int16_t parked = scratchHandles[kStoreDgtemp];
   for (int y = areaTop; y < areaTop + areaHeight; ++y) {
-    uint8_t* maskRow = Row(gRun->work.maskBits, y) + first;
-    if (gRun->work.lowMemoryMode) {
+    uint8_t* maskRow = Row(w.maskBits, y) + first;
+    if (w.lowMemoryMode) {
       if (parked != kNoFile) FileRead(parked, maskRow, count);
       continue;
     }

@@ -8,12 +8,6 @@
 #include "engine/plan.h"
 #include "engine/settings.h"
 
-PagedArea chainPages;
-int16_t chainStartX = 0, chainStartY = 0;
-int32_t chainStepCount = 0;
-int32_t chainCodes = 0;
-int16_t chainOverflowed = 0;
-
 namespace {
 uint8_t gDummy[16];  // what a failed page hands out, so that callers need no test
 }  // namespace
@@ -163,17 +157,19 @@ uint8_t* PagedAtSlow(PagedArea* p, int32_t offset, bool write) {
 }
 
 uint8_t ChainByte(int32_t offset) {
-  if (chainPages.page == 0 && offset < chainPages.pageBytes) return chainPages.area[offset];
-  return *PagedAt(&chainPages, offset, false);
+  PagedArea& chain = gRun->work.chainPages;
+  if (chain.page == 0 && offset < chain.pageBytes) return chain.area[offset];
+  return *PagedAt(&chain, offset, false);
 }
 
 void SetChainByte(int32_t offset, uint8_t value) {
-  if (chainPages.page == 0 && offset < chainPages.pageBytes) {
-    chainPages.area[offset] = value;
-    chainPages.dirty = true;
+  PagedArea& chain = gRun->work.chainPages;
+  if (chain.page == 0 && offset < chain.pageBytes) {
+    chain.area[offset] = value;
+    chain.dirty = true;
     return;
   }
-  *PagedAt(&chainPages, offset, true) = value;
+  *PagedAt(&chain, offset, true) = value;
 }
 
 int GetPixel(const uint8_t* bits, int x, int y) {

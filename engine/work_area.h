@@ -14,8 +14,9 @@
 
 // ---------------------------------------------------------------------------
 // The conversion state, the paint of the next path, the work memory and its
-// areas, the mask and the template copy are fields of the work area record
-// (WorkArea, engine/run_state.h): gRun->work.
+// areas, the mask and the template copy, and the direction chain of the
+// current object are fields of the work area record (WorkArea,
+// engine/run_state.h): gRun->work.
 
 // Starts a path of the conversion at (penX, penY) (BeginPath, art/pathstore.h)
 // with the paint that the conversion state gives it: outside colorMode the
@@ -48,18 +49,8 @@ bool AddingNewColors();
 // with the conversion's result.
 void ConversionNotice(int16_t message);
 // ---------------------------------------------------------------------------
-// A work area that holds one page of a longer byte array; the other pages
-// live in a scratch store at page x page-size. Touching an offset outside the
-// page in memory writes the page back (when it was changed or the array has
-// ever spilled) and loads the wanted one.
-struct PagedArea {
-  uint8_t* area = nullptr;
-  int32_t pageBytes = 0;
-  int store = 0;        // ScratchStore index
-  int32_t page = 0;     // the page held in memory
-  bool dirty = false;   // the page in memory differs from the store
-  bool spilled = false; // some page has gone to the store
-};
+// A work area that holds one page of a longer byte array (PagedArea,
+// engine/run_state.h).
 // Points the array at its area; the array is empty and holds page 0.
 void PagedReset(PagedArea* p, uint8_t* area, int32_t bytes, int store, int32_t elementBytes);
 // The address of the byte at `offset`, loading its page first. On a failed
@@ -81,13 +72,9 @@ constexpr int8_t kStepY[8] = {1, 0, -1, -1, -1, 0, 1, 1};
 constexpr uint8_t kChainEnd = 0xFF;
 constexpr int32_t kChainHeader = 4;  // start x and y, two i16 values
 
-// The direction chain of the current object.
-extern PagedArea chainPages;
-extern int16_t chainStartX, chainStartY;
-extern int32_t chainStepCount;   // codes written for the object (0 once the long-chain merge stops)
-extern int32_t chainCodes;       // codes the chain holds now
-extern int16_t chainOverflowed;  // the chain continued in "edgearr"
-// The chain byte at `offset` (from the chain's start, header included).
+// The direction chain of the current object is in gRun->work (chainPages,
+// chainStartX, ...). The chain byte at `offset` (from the chain's start,
+// header included).
 uint8_t ChainByte(int32_t offset);
 void SetChainByte(int32_t offset, uint8_t value);
 

@@ -187,7 +187,7 @@ TEST_F(FitterTest, AChainInEdgearrFitsExactlyLikeOneInMemory) {
     BeginConversion(k == 0 ? 0 : 64);  // rotation and chain thirds read through pages
     FitFirst();
     ASSERT_EQ(gPathCount, 1);
-    EXPECT_EQ(chainOverflowed, k);
+    EXPECT_EQ(gRun->work.chainOverflowed, k);
     words[k] = PathWords(0);
     DeleteAllPaths();
     EndConversion();

@@ -75,26 +75,26 @@ TEST_F(PolygonTest, LongChainMergeTable) {
       {{3, 7, 4, 0}, {}},  {{1, 3, 5}, {3}},
   };
   for (const Case& c : cases) {
-    PagedReset(&chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
+    PagedReset(&gRun->work.chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
     for (size_t i = 0; i < c.in.size(); ++i) SetChainByte(4 + static_cast<int32_t>(i), static_cast<uint8_t>(c.in[i]));
     SetChainByte(4 + static_cast<int32_t>(c.in.size()), 0xFF);
-    chainCodes = chainStepCount = static_cast<int32_t>(c.in.size());
+    gRun->work.chainCodes = gRun->work.chainStepCount = static_cast<int32_t>(c.in.size());
     MergeLongChain();
     std::vector<int> got = ChainCodes();
     EXPECT_EQ(got, c.out) << ::testing::PrintToString(c.in);
-    EXPECT_EQ(ChainByte(4 + chainCodes), 0xFF);
+    EXPECT_EQ(ChainByte(4 + gRun->work.chainCodes), 0xFF);
   }
   // The step count keeps the new length only when 201 bytes or more went.
   for (int pairs : {300, 150}) {
-    PagedReset(&chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
+    PagedReset(&gRun->work.chainPages, gRun->work.chainArea, gRun->work.chainAreaSize, kStoreEdgearr, 1);
     for (int i = 0; i < pairs; ++i) {
       SetChainByte(4 + 2 * i, 0);
       SetChainByte(5 + 2 * i, 3);
     }
-    chainCodes = chainStepCount = 2 * pairs;
+    gRun->work.chainCodes = gRun->work.chainStepCount = 2 * pairs;
     MergeLongChain();
-    EXPECT_EQ(chainCodes, pairs);
-    EXPECT_EQ(chainStepCount, pairs >= 201 ? pairs : 0);
+    EXPECT_EQ(gRun->work.chainCodes, pairs);
+    EXPECT_EQ(gRun->work.chainStepCount, pairs >= 201 ? pairs : 0);
   }
 }
 

@@ -60,7 +60,7 @@ class OutlineTest : public TessTest {
   // The codes of the current chain, read through the chain reader.
   std::vector<int> ChainCodes() {
     std::vector<int> codes;
-    for (int32_t i = 0; i < chainCodes; ++i) codes.push_back(ChainByte(kChainHeader + i));
+    for (int32_t i = 0; i < gRun->work.chainCodes; ++i) codes.push_back(ChainByte(kChainHeader + i));
     return codes;
   }
 

@@ -32,8 +32,8 @@ TEST_F(TracerTest, IsolatedPixelGivesStartPointAndTwoEndMarks) {
   BeginConversion();
   StartObjectSearch();
   EXPECT_EQ(TraceNextObject(), 6);
-  EXPECT_EQ(chainStartX, 17);
-  EXPECT_EQ(chainStartY, 3);
+  EXPECT_EQ(gRun->work.chainStartX, 17);
+  EXPECT_EQ(gRun->work.chainStartY, 3);
   EXPECT_EQ(ChainByte(4), 0xFF);
   EXPECT_EQ(ChainByte(5), 0xFF);
   EXPECT_EQ(GetPixel(gWorkBits, 17, 3), 0);
@@ -77,8 +77,8 @@ TEST_F(TracerTest, SquareWalkIsClockwiseAndErasesToTheHole) {
             "....###.....\n............\n............\n............\n............\n");
   RestoreObjectArea();
   ASSERT_GT(TraceNextObject(), 0);
-  EXPECT_EQ(chainStartX, 4);
-  EXPECT_EQ(chainStartY, 4);
+  EXPECT_EQ(gRun->work.chainStartX, 4);
+  EXPECT_EQ(gRun->work.chainStartY, 4);
   EXPECT_EQ(ChainCodes().size(), 8u);
   RestoreObjectArea();
   EXPECT_EQ(TraceNextObject(), 0);
@@ -120,7 +120,7 @@ TEST_F(TracerTest, LongChainOverflowsIntoEdgearrAndReadsBackIdentically) {
   int16_t full = TraceNextObject();
   ASSERT_GT(full, 1024);
   std::vector<int> expected = ChainCodes();
-  EXPECT_EQ(chainOverflowed, 0);
+  EXPECT_EQ(gRun->work.chainOverflowed, 0);
   EndConversion();
 
   MakeBitmapImage(200, 40);
@@ -128,7 +128,7 @@ TEST_F(TracerTest, LongChainOverflowsIntoEdgearrAndReadsBackIdentically) {
   BeginConversion(256);
   StartObjectSearch();
   EXPECT_EQ(TraceNextObject(), 256) << "the area's size stands for an overflowed chain";
-  EXPECT_EQ(chainOverflowed, 1);
+  EXPECT_EQ(gRun->work.chainOverflowed, 1);
   EXPECT_EQ(ChainCodes(), expected);
   EXPECT_EQ(ChainByte(4 + static_cast<int32_t>(expected.size())), 0xFF);
   EXPECT_TRUE(FileExists(ScratchFile(kStoreEdgearr).c_str()));
