@@ -925,7 +925,7 @@ void FitObject() {
       if (!OpenPath(Plus(p, centre))) return;
       AddLine(Plus(q, centre));
     } else {
-      const ObjectExtremes& e = objectExtremes;
+      const ObjectExtremes& e = gRun->tracer.objectExtremes;
       double left = e.leftX, top = e.topY, right = e.rightX + 1.0, bottom = e.bottomY + 1.0;
       if (!OpenPath({left, top})) return;
       const Pt corners[4] = {{right, top}, {right, bottom}, {left, bottom}, {left, top}};

@@ -94,5 +94,6 @@ struct ConversionRun {
   uint8_t* templateBlock;  // work.templateBits' block
   int32_t templateDataOffset;  // where the template rows start in fileHandle
   WorkArea work;               // the work area every pass shares
+  TracerState tracer;
 };
 extern ConversionRun* gRun;

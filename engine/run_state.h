@@ -1,5 +1,5 @@
 // The state of one conversion run, as plain records: the work area that every
-// pass shares. The run record (ConversionRun, engine/plan.h) holds them and
+// pass shares, and the state each pass keeps between its calls. The run record (ConversionRun, engine/plan.h) holds them and
 // gRun reaches them; nothing here calls anything, so every file of the engine
 // may read them.
 #pragma once
@@ -70,3 +70,22 @@ struct WorkArea {
   int16_t chainOverflowed = 0;  // the chain continued in "edgearr"
 };
 static_assert(std::is_standard_layout_v<WorkArea>, "a plain record");
+
+// Extremes of the current object: the first point reached at each side.
+struct ObjectExtremes {
+  int16_t leftX, leftY, rightX, rightY, topX, topY, bottomX, bottomY;
+};
+
+// The outline tracer's state between its calls (engine/tracer.cpp).
+struct TracerState {
+  ObjectExtremes objectExtremes{};
+  int16_t objectWidth = 0, objectHeight = 0;
+  // The object's area (bounding box grown by 2, clipped), in pixels.
+  int16_t areaLeft = 0, areaTop = 0, areaWidth = 0, areaHeight = 0;
+  // The walk's position and last direction.
+  int16_t walkX = 0, walkY = 0, walkDir = 7;
+  bool walkStarting = false;  // the next step is the first of a walk
+  // The search position (row, word) of the object search.
+  int16_t searchRow = 0, searchWord = 0;
+};
+static_assert(std::is_standard_layout_v<TracerState>, "a plain record");

@@ -13,15 +13,7 @@
 #include "engine/conversion.h"
 #include "engine/settings.h"
 
-ObjectExtremes objectExtremes{};
-int16_t objectWidth = 0, objectHeight = 0;
-int16_t areaLeft = 0, areaTop = 0, areaWidth = 0, areaHeight = 0;
-int16_t walkX = 0, walkY = 0, walkDir = 7;
-int16_t searchRow = 0, searchWord = 0;
-
 namespace {
-
-bool gWalkStarting = false;  // the next step is the first of a walk
 
 inline uint8_t* Row(uint8_t* bits, int y) { return bits + static_cast<size_t>(y) * RowBytes(); }
 
@@ -73,24 +65,26 @@ void ReplayChain(Fn fn) {
 }
 
 void ComputeObjectArea() {
-  const ObjectExtremes& e = objectExtremes;
-  objectWidth = static_cast<int16_t>(e.rightX - e.leftX + 1);
-  objectHeight = static_cast<int16_t>(e.bottomY - e.topY + 1);
+  TracerState& t = gRun->tracer;
+  const ObjectExtremes& e = t.objectExtremes;
+  t.objectWidth = static_cast<int16_t>(e.rightX - e.leftX + 1);
+  t.objectHeight = static_cast<int16_t>(e.bottomY - e.topY + 1);
   int left = e.leftX - 2 < 0 ? 0 : e.leftX - 2;
   int top = e.topY - 2 < 0 ? 0 : e.topY - 2;
-  int width = objectWidth + 4;
+  int width = t.objectWidth + 4;
   if (width > gImage->rowBits - left) width = gImage->rowBits - left;
-  int height = objectHeight + 4;
+  int height = t.objectHeight + 4;
   if (height > gImage->height - top) height = gImage->height - top;
-  areaLeft = static_cast<int16_t>(left);
-  areaTop = static_cast<int16_t>(top);
-  areaWidth = static_cast<int16_t>(width);
-  areaHeight = static_cast<int16_t>(height);
+  t.areaLeft = static_cast<int16_t>(left);
+  t.areaTop = static_cast<int16_t>(top);
+  t.areaWidth = static_cast<int16_t>(width);
+  t.areaHeight = static_cast<int16_t>(height);
 }
 
 // The bytes of the object area's whole 16-bit words in one row.
 void AreaBytes(int32_t* first, int32_t* count) {
-  int32_t w0 = areaLeft / 16, w1 = (areaLeft + areaWidth - 1) / 16;
+  TracerState& t = gRun->tracer;
+  int32_t w0 = t.areaLeft / 16, w1 = (t.areaLeft + t.areaWidth - 1) / 16;
   int32_t b0 = w0 * 2, b1 = w1 * 2 + 2;
   if (b1 > gImage->rowBytes) b1 = gImage->rowBytes;
   *first = b0;
@@ -112,11 +106,12 @@ bool PutChainByte(int32_t* pos, uint8_t b) {
 }
 
 bool FindNextWord() {
+  TracerState& t = gRun->tracer;
   const int32_t rowBytes = gImage->rowBytes;
   const int32_t rowWords = rowBytes / 2;
-  while (searchRow < gImage->height) {
-    const uint8_t* row = Row(gWorkBits, searchRow);
-    int32_t w = searchWord;
+  while (t.searchRow < gImage->height) {
+    const uint8_t* row = Row(gWorkBits, t.searchRow);
+    int32_t w = t.searchWord;
     while (w + 4 <= rowWords) {  // four words at a time over white space
       uint64_t v;
       memcpy(&v, row + 2 * w, 8);
@@ -125,11 +120,11 @@ bool FindNextWord() {
     }
     for (; w < rowWords; ++w)
       if (row[2 * w] | row[2 * w + 1]) {
-        searchWord = static_cast<int16_t>(w);
+        t.searchWord = static_cast<int16_t>(w);
         return true;
       }
-    ++searchRow;
-    searchWord = 0;
+    ++t.searchRow;
+    t.searchWord = 0;
   }
   return false;
 }
@@ -150,7 +145,7 @@ void StampSquare(int x, int y) { Square(gRun->work.maskBits, x, y, true); }
 void XorSpan(int x, int y) {
   if (y < 0 || y >= gImage->height || x >= gImage->rowBits) return;
   if (x < 0) x = 0;
-  int32_t last = objectExtremes.rightX >> 3;
+  int32_t last = gRun->tracer.objectExtremes.rightX >> 3;
   if (last >= gImage->rowBytes) last = gImage->rowBytes - 1;
   int32_t first = x >> 3;
   if (first > last) return;
@@ -163,50 +158,53 @@ void XorSpan(int x, int y) {
 // The walk.
 
 int16_t NextBoundaryStep() {
+  TracerState& t = gRun->tracer;
   static const int kOrder[6] = {6, 7, 0, 1, 2, 3};
-  int d = walkDir;
-  bool starting = gWalkStarting;
-  gWalkStarting = false;
+  int d = t.walkDir;
+  bool starting = t.walkStarting;
+  t.walkStarting = false;
   for (int k : kOrder) {
     int nd = (d + k) & 7;
-    int nx = walkX + kStepX[nd], ny = walkY + kStepY[nd];
+    int nx = t.walkX + kStepX[nd], ny = t.walkY + kStepY[nd];
     if (GetPixel(gWorkBits, nx, ny)) {
-      walkX = static_cast<int16_t>(nx);
-      walkY = static_cast<int16_t>(ny);
-      walkDir = static_cast<int16_t>(nd);
+      t.walkX = static_cast<int16_t>(nx);
+      t.walkY = static_cast<int16_t>(ny);
+      t.walkDir = static_cast<int16_t>(nd);
       return static_cast<int16_t>(nd);
     }
   }
   int back = (d + 4) & 7;
-  if (starting && d == 7 && !GetPixel(gWorkBits, walkX + kStepX[back], walkY + kStepY[back])) return -1;
-  walkX = static_cast<int16_t>(walkX + kStepX[back]);
-  walkY = static_cast<int16_t>(walkY + kStepY[back]);
-  walkDir = static_cast<int16_t>(back);
+  if (starting && d == 7 && !GetPixel(gWorkBits, t.walkX + kStepX[back], t.walkY + kStepY[back])) return -1;
+  t.walkX = static_cast<int16_t>(t.walkX + kStepX[back]);
+  t.walkY = static_cast<int16_t>(t.walkY + kStepY[back]);
+  t.walkDir = static_cast<int16_t>(back);
   return static_cast<int16_t>(back);
 }
 
 void StartObjectSearch() {
+  TracerState& t = gRun->tracer;
   if (!gRun->work.lowMemoryMode && gRun->work.maskBits)
     memset(gRun->work.maskBits, 0, RowBytes() * static_cast<size_t>(gImage->height));
-  searchRow = 0;
-  searchWord = 0;
+  t.searchRow = 0;
+  t.searchWord = 0;
   lastShownRow = -9999;
 }
 
 int16_t TraceNextObject() {
+  TracerState& t = gRun->tracer;
   WorkArea& w = gRun->work;
   if (gUserAbort || !gWorkBits || !w.chainArea) return 0;
   for (;;) {
     // Finding the next object.
     bool found = FindNextWord();
-    currentRow = searchRow < gImage->height ? searchRow : static_cast<int16_t>(gImage->height - 1);
+    currentRow = t.searchRow < gImage->height ? t.searchRow : static_cast<int16_t>(gImage->height - 1);
     ShowRowProgress();
     if (!found) return 0;
-    const uint8_t* row = Row(gWorkBits, searchRow);
-    uint16_t word = static_cast<uint16_t>(row[2 * searchWord] << 8 | row[2 * searchWord + 1]);
+    const uint8_t* row = Row(gWorkBits, t.searchRow);
+    uint16_t word = static_cast<uint16_t>(row[2 * t.searchWord] << 8 | row[2 * t.searchWord + 1]);
     int bit = 0;
     while (!(word & (0x8000 >> bit))) ++bit;
-    const int16_t sx = static_cast<int16_t>(searchWord * 16 + bit), sy = searchRow;
+    const int16_t sx = static_cast<int16_t>(t.searchWord * 16 + bit), sy = t.searchRow;
 
     // The walk.
     PagedReset(&w.chainPages, w.chainArea, w.chainAreaSize, kStoreEdgearr, 1);
@@ -214,17 +212,17 @@ int16_t TraceNextObject() {
     w.chainStartY = sy;
     w.chainStepCount = 0;
     w.chainOverflowed = 0;
-    objectExtremes = {sx, sy, sx, sy, sx, sy, sx, sy};
-    walkX = sx;
-    walkY = sy;
-    walkDir = 7;
+    t.objectExtremes = {sx, sy, sx, sy, sx, sy, sx, sy};
+    t.walkX = sx;
+    t.walkY = sy;
+    t.walkDir = 7;
     int32_t pos = 0;
     auto put = [&pos](uint8_t b) { return PutChainByte(&pos, b); };
     put(static_cast<uint8_t>(sx & 0xFF));
     put(static_cast<uint8_t>((sx >> 8) & 0xFF));
     put(static_cast<uint8_t>(sy & 0xFF));
     put(static_cast<uint8_t>((sy >> 8) & 0xFF));
-    gWalkStarting = true;
+    t.walkStarting = true;
     int16_t firstCode = NextBoundaryStep();
     if (!put(firstCode < 0 ? kChainEnd : static_cast<uint8_t>(firstCode))) return 0;
     w.chainStepCount = 1;
@@ -232,12 +230,12 @@ int16_t TraceNextObject() {
     // round; the cap only guards against a bitmap changed under the walk.
     const int64_t cap = 16LL * gImage->rowBits * gImage->height + 16;
     for (;;) {
-      ObjectExtremes& e = objectExtremes;
-      if (walkX < e.leftX) e.leftX = walkX, e.leftY = walkY;
-      if (walkX > e.rightX) e.rightX = walkX, e.rightY = walkY;
-      if (walkY < e.topY) e.topX = walkX, e.topY = walkY;
-      if (walkY > e.bottomY) e.bottomX = walkX, e.bottomY = walkY;
-      if ((walkX != sx || walkY != sy) && w.chainStepCount < cap) {
+      ObjectExtremes& e = t.objectExtremes;
+      if (t.walkX < e.leftX) e.leftX = t.walkX, e.leftY = t.walkY;
+      if (t.walkX > e.rightX) e.rightX = t.walkX, e.rightY = t.walkY;
+      if (t.walkY < e.topY) e.topX = t.walkX, e.topY = t.walkY;
+      if (t.walkY > e.bottomY) e.bottomX = t.walkX, e.bottomY = t.walkY;
+      if ((t.walkX != sx || t.walkY != sy) && w.chainStepCount < cap) {
         int16_t code = NextBoundaryStep();
         if (!put(static_cast<uint8_t>(code))) return 0;
         ++w.chainStepCount;
@@ -285,7 +283,7 @@ int16_t TraceNextObject() {
       FileSeek(file, 0, kSeekSet);
       int32_t first, count;
       AreaBytes(&first, &count);
-      for (int y = areaTop; y < areaTop + areaHeight && !gUserAbort; ++y) {
+      for (int y = t.areaTop; y < t.areaTop + t.areaHeight && !gUserAbort; ++y) {
         uint8_t* r = Row(gWorkBits, y) + first;
         WriteChecked(file, count, r);
         memset(r, 0, static_cast<size_t>(count));
@@ -310,7 +308,7 @@ bool LoadRunChain(const int16_t* xy, int32_t count) {
   w.chainStartX = sx;
   w.chainStartY = sy;
   w.chainOverflowed = 0;
-  objectExtremes = {sx, sy, sx, sy, sx, sy, sx, sy};
+  gRun->tracer.objectExtremes = {sx, sy, sx, sy, sx, sy, sx, sy};
   int32_t pos = 0;
   bool ok = PutChainByte(&pos, static_cast<uint8_t>(sx & 0xFF)) &&
             PutChainByte(&pos, static_cast<uint8_t>((sx >> 8) & 0xFF)) &&
@@ -321,7 +319,7 @@ bool LoadRunChain(const int16_t* xy, int32_t count) {
     int code = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? kCodeOf[(dy + 1) * 3 + dx + 1] : -1;
     if (code < 0) return false;  // not a neighbour: not a chain
     ok = PutChainByte(&pos, static_cast<uint8_t>(code));
-    ObjectExtremes& e = objectExtremes;
+    ObjectExtremes& e = gRun->tracer.objectExtremes;
     if (x < e.leftX) e.leftX = x, e.leftY = y;
     if (x > e.rightX) e.rightX = x, e.rightY = y;
     if (y < e.topY) e.topX = x, e.topY = y;
@@ -340,13 +338,14 @@ bool LoadRunChain(const int16_t* xy, int32_t count) {
 }
 
 void RestoreObjectArea() {
+  const TracerState& t = gRun->tracer;
   WorkArea& w = gRun->work;
-  if (!gWorkBits || areaWidth <= 0 || areaHeight <= 0) return;
+  if (!gWorkBits || t.areaWidth <= 0 || t.areaHeight <= 0) return;
   int32_t first, count;
   AreaBytes(&first, &count);
   if (count <= 0) return;
   int16_t parked = scratchHandles[kStoreDgtemp];
-  for (int y = areaTop; y < areaTop + areaHeight; ++y) {
+  for (int y = t.areaTop; y < t.areaTop + t.areaHeight; ++y) {
     uint8_t* maskRow = Row(w.maskBits, y) + first;
     if (w.lowMemoryMode) {
       if (parked != kNoFile) FileRead(parked, maskRow, count);

@@ -7,20 +7,8 @@
 
 #include "engine/work_area.h"
 
-// Extremes of the current object: the first point reached at each side.
-struct ObjectExtremes {
-  int16_t leftX, leftY, rightX, rightY, topX, topY, bottomX, bottomY;
-};
-extern ObjectExtremes objectExtremes;
-extern int16_t objectWidth, objectHeight;
-// The object's area (bounding box grown by 2, clipped), in pixels.
-extern int16_t areaLeft, areaTop, areaWidth, areaHeight;
-
-// The walk's position and last direction.
-extern int16_t walkX, walkY, walkDir;
-
-// The search position (row, word) of the object search.
-extern int16_t searchRow, searchWord;
+// The tracer's state (the current object's extremes and area, the walk, the
+// search position) is gRun->tracer (TracerState, engine/run_state.h).
 
 void ClearPixel(int x, int y);
 void ClearSquare(int x, int y);

@@ -53,8 +53,8 @@ TEST_F(TracerTest, OnePixelLineGoesRightAndBack) {
   expected.insert(expected.end(), 11, 1);
   EXPECT_EQ(ChainCodes(), expected);
   EXPECT_EQ(ChainByte(4 + 22), 0xFF);
-  EXPECT_EQ(objectExtremes.leftX, 5);
-  EXPECT_EQ(objectExtremes.rightX, 16);
+  EXPECT_EQ(gRun->tracer.objectExtremes.leftX, 5);
+  EXPECT_EQ(gRun->tracer.objectExtremes.rightX, 16);
   EXPECT_TRUE(AllClear(gWorkBits));
 }
 
@@ -69,8 +69,8 @@ TEST_F(TracerTest, SquareWalkIsClockwiseAndErasesToTheHole) {
   std::vector<int> codes = ChainCodes();
   ASSERT_EQ(codes.size(), 24u);
   EXPECT_EQ(codes.front(), 5) << "right along the top first";
-  EXPECT_EQ(objectWidth, 7);
-  EXPECT_EQ(objectHeight, 7);
+  EXPECT_EQ(gRun->tracer.objectWidth, 7);
+  EXPECT_EQ(gRun->tracer.objectHeight, 7);
   // Exactly the hole is left black.
   EXPECT_EQ(Rows(gWorkBits, 0, 0, 12, 11),
             "............\n............\n............\n............\n....###.....\n....###.....\n"
@@ -93,13 +93,13 @@ TEST_F(TracerTest, ObjectsAtTheBorderStayInsideTheBitmap) {
   BeginConversion();
   StartObjectSearch();
   ASSERT_GT(TraceNextObject(), 0);
-  EXPECT_EQ(objectExtremes.leftX, 0);
-  EXPECT_EQ(objectExtremes.rightX, 31);
-  EXPECT_EQ(objectExtremes.bottomY, 11);
-  EXPECT_EQ(areaLeft, 0);
-  EXPECT_EQ(areaTop, 0);
-  EXPECT_EQ(areaWidth, 32);
-  EXPECT_EQ(areaHeight, 12);
+  EXPECT_EQ(gRun->tracer.objectExtremes.leftX, 0);
+  EXPECT_EQ(gRun->tracer.objectExtremes.rightX, 31);
+  EXPECT_EQ(gRun->tracer.objectExtremes.bottomY, 11);
+  EXPECT_EQ(gRun->tracer.areaLeft, 0);
+  EXPECT_EQ(gRun->tracer.areaTop, 0);
+  EXPECT_EQ(gRun->tracer.areaWidth, 32);
+  EXPECT_EQ(gRun->tracer.areaHeight, 12);
   EXPECT_EQ(Rows(gRun->work.maskBits, 0, 0, 4, 4), "####\n####\n####\n###.\n");
   EXPECT_EQ(Rows(gWorkBits, 8, 4, 4, 3), "....\n..#.\n....\n");  // the hole
   RestoreObjectArea();
