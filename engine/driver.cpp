@@ -234,7 +234,8 @@ StepOutcome StartDriver() {
     DeleteScratchStores();
     return EndWith(Failed(kStrInsufficientMemory), kEndPasses);
   }
-  gRun->workBufferHandle = MemAlloc(static_cast<size_t>(gImage->rowBytes) + static_cast<size_t>(w.workAreaSize));
+  gRun->workBufferHandle =
+      MemAlloc(static_cast<size_t>(gImage->rowBytes) + static_cast<size_t>(w.workAreaSize));
   if (gRun->workBufferHandle == kNoMem) {
     FreeWorkMemory();
     DeleteScratchStores();
@@ -254,8 +255,10 @@ StepOutcome StartDriver() {
   bool shared = !w.templateOnDisk && oneBit && gBackupBits && !gRun->inverted &&
                 !(gConvSettings->optionFlags & Option::interactiveThinning) &&
                 memcmp(gBackupBits, gWorkBits, bytes) == 0;
-  if (shared) w.templateBits = gBackupBits;
-  else if (!w.templateOnDisk) w.templateBits = AllocBitmap(&gRun->templateBlock);
+  if (shared)
+    w.templateBits = gBackupBits;
+  else if (!w.templateOnDisk)
+    w.templateBits = AllocBitmap(&gRun->templateBlock);
   if (!w.templateBits) {
     w.templateOnDisk = 1;
     w.templateCache = w.workBuffer;

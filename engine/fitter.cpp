@@ -304,7 +304,8 @@ bool BandTest(const Pt p[4], double length, int32_t i, int32_t b) {
     double t = k * step;
     if (t >= 1) break;
     Pt q = Bezier(p, t);
-    if (!GetPixel(gRun->work.maskBits, static_cast<int>(q.x + 0.5), static_cast<int>(q.y + 0.5))) return false;
+    if (!GetPixel(gRun->work.maskBits, static_cast<int>(q.x + 0.5), static_cast<int>(q.y + 0.5)))
+      return false;
     for (int32_t m = 0; m < interior && unmet > 0; ++m) {
       if (gFit.met[static_cast<size_t>(m)]) continue;
       double dx = q.x - verts[static_cast<size_t>(m)].x, dy = q.y - verts[static_cast<size_t>(m)].y;

@@ -90,8 +90,8 @@ struct ConversionRun {
   int16_t notice;       // the first message of this conversion that did not stop it
   Status ended;         // how the passes ended when not by running out of steps
   MemHandle workBufferHandle;
-  uint8_t* maskBlock;      // work.maskBits' block, guard rows included
-  uint8_t* templateBlock;  // work.templateBits' block
+  uint8_t* maskBlock;          // work.maskBits' block, guard rows included
+  uint8_t* templateBlock;      // work.templateBits' block
   int32_t templateDataOffset;  // where the template rows start in fileHandle
   WorkArea work;               // the work area every pass shares
   TracerState tracer;

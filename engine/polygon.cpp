@@ -248,7 +248,8 @@ bool Build(int32_t tol, EdgeSummary* summary) {
   for (int32_t& h : b.hist) h = 999;
   PagedReset(&vertexPages, gRun->work.pointArea, gRun->work.pointAreaSize, kStoreLinarr, 8);
   vertexCount = 0;
-  if (gRun->work.tracingMode == 0 && !colorMode) gRun->work.inkFlag = static_cast<int16_t>(TemplatePixel(b.x, b.y));
+  if (gRun->work.tracingMode == 0 && !colorMode)
+    gRun->work.inkFlag = static_cast<int16_t>(TemplatePixel(b.x, b.y));
 
   bool startSegment = true;
   for (;;) {

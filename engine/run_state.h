@@ -1,7 +1,7 @@
 // The state of one conversion run, as plain records: the work area that every
-// pass shares, and the state each pass keeps between its calls. The run record (ConversionRun, engine/plan.h) holds them and
-// gRun reaches them; nothing here calls anything, so every file of the engine
-// may read them.
+// pass shares, and the state each pass keeps between its calls. The run
+// record (ConversionRun, engine/plan.h) holds them and gRun reaches them;
+// nothing here calls anything, so every file of the engine may read them.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,10 @@
 struct PagedArea {
   uint8_t* area = nullptr;
   int32_t pageBytes = 0;
-  int store = 0;        // ScratchStore index
-  int32_t page = 0;     // the page held in memory
-  bool dirty = false;   // the page in memory differs from the store
-  bool spilled = false; // some page has gone to the store
+  int store = 0;         // ScratchStore index
+  int32_t page = 0;      // the page held in memory
+  bool dirty = false;    // the page in memory differs from the store
+  bool spilled = false;  // some page has gone to the store
 };
 static_assert(std::is_standard_layout_v<PagedArea>, "a plain record");
 
@@ -38,9 +38,9 @@ struct WorkArea {
   uint8_t curFillKind = kPaintBlack;    // PaintKind
   uint8_t curStrokeKind = kPaintNone;
   uint8_t curCustomTint = 255;
-  int16_t curCustomColor = 0;     // custom fill of the next path, set by the color separation
-  double curStrokeWidth = 0;      // points
-  double currentLineWeight = 0;   // points: the centerline stroke weight of this conversion
+  int16_t curCustomColor = 0;    // custom fill of the next path, set by the color separation
+  double curStrokeWidth = 0;     // points
+  double currentLineWeight = 0;  // points: the centerline stroke weight of this conversion
 
   // The work memory: one block cut into four consecutive areas
   // (CutWorkBuffer).
@@ -49,9 +49,9 @@ struct WorkArea {
   uint8_t* rowBuffer = nullptr;     // rowBytes bytes
   uint8_t* edgeListArea = nullptr;  // B/8 bytes
   int32_t edgeListSize = 0;
-  uint8_t* pointArea = nullptr;     // 7 * (B/16) bytes
+  uint8_t* pointArea = nullptr;  // 7 * (B/16) bytes
   int32_t pointAreaSize = 0;
-  uint8_t* chainArea = nullptr;     // the rest
+  uint8_t* chainArea = nullptr;  // the rest
   int32_t chainAreaSize = 0;
 
   // The mask bitmap (the working bitmap itself in lowMemoryMode) and the

@@ -810,8 +810,9 @@ Status SharedBoundaryPass() {
         }
       }
       if (p.uses.empty()) continue;
-      p.areas.push_back(AreaPaint{p.allUses.size(), p.uses.size(), gRun->work.curFillColor, gRun->work.curFillKind, gRun->work.curStrokeKind,
-                                  gRun->work.curCustomColor, gRun->work.curCustomTint, gRun->work.curStrokeWidth});
+      p.areas.push_back(AreaPaint{p.allUses.size(), p.uses.size(), gRun->work.curFillColor,
+                                  gRun->work.curFillKind, gRun->work.curStrokeKind, gRun->work.curCustomColor,
+                                  gRun->work.curCustomTint, gRun->work.curStrokeWidth});
       p.allUses.insert(p.allUses.end(), p.uses.begin(), p.uses.end());
     }
   }

@@ -255,7 +255,8 @@ int16_t TraceNextObject() {
       if (gUserAbort) return 0;
     }
     w.chainCodes = w.chainStepCount;
-    const int16_t length = w.chainOverflowed ? static_cast<int16_t>(w.chainAreaSize) : static_cast<int16_t>(pos);
+    const int16_t length =
+        w.chainOverflowed ? static_cast<int16_t>(w.chainAreaSize) : static_cast<int16_t>(pos);
 
     // Erasing the object by parity spans.
     if (w.tracingMode == 0) {
@@ -272,7 +273,8 @@ int16_t TraceNextObject() {
     }
     // Clearing the traced pixels.
     ClearPixel(sx, sy);
-    if (w.tracingMode == 0) ReplayChain([](int x, int y, int) { ClearPixel(x, y); });
+    if (w.tracingMode == 0)
+      ReplayChain([](int x, int y, int) { ClearPixel(x, y); });
     else ReplayChain([](int x, int y, int) { ClearSquare(x, y); });
 
     // Preparing the object area.

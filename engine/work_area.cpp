@@ -84,7 +84,8 @@ void DeleteScratchStores() {
     FileClose(scratchHandles[kStoreMemtemp]);
     scratchHandles[kStoreMemtemp] = kNoFile;
   }
-  if (gRun->work.templateOnDisk && !imageSpooled && ScratchPath(ScratchName(kStoreMemtemp), path)) FileDelete(path);
+  if (gRun->work.templateOnDisk && !imageSpooled && ScratchPath(ScratchName(kStoreMemtemp), path))
+    FileDelete(path);
 }
 
 void ReadTemplateRow(int16_t y, uint8_t* row) {

@@ -52,7 +52,8 @@ class OutlineTest : public TessTest {
 
   void EndConversion() {
     DeleteScratchStores();
-    gRun->work.workBuffer = gRun->work.rowBuffer = gRun->work.edgeListArea = gRun->work.pointArea = gRun->work.chainArea = nullptr;
+    gRun->work.workBuffer = gRun->work.rowBuffer = gRun->work.edgeListArea = gRun->work.pointArea =
+        gRun->work.chainArea = nullptr;
     gRun->work.maskBits = gRun->work.templateBits = nullptr;
     gRun->work.tracingMode = 0;
   }

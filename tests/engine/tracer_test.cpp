@@ -317,15 +317,15 @@ TEST_F(TracerTest, SeparateShapesKeepTheLinesNoShapeUsedForTheCenterlines) {
     gConvSettings->methodFlags = Method::centerline;
     gConvSettings->optionFlags |= Option::separateShapes;
     if (lowMemory) {
-      lowMemoryMode = 1;
-      maskBits = gWorkBits;
+      gRun->work.lowMemoryMode = 1;
+      gRun->work.maskBits = gWorkBits;
     }
     ASSERT_TRUE(ResetPathStore().ok());
     EXPECT_TRUE(SharedBoundaryPass().ok());
     ASSERT_EQ(gPathCount, 2);
     for (int32_t i = 0; i < gPathCount; ++i) EXPECT_TRUE(gPaths[i].pathFlags & PathFlag::grouped);
-    EXPECT_EQ(lowMemoryMode, lowMemory ? 1 : 0);
-    EXPECT_EQ(maskBits == gWorkBits, lowMemory) << "the borrowed mask is given back";
+    EXPECT_EQ(gRun->work.lowMemoryMode, lowMemory ? 1 : 0);
+    EXPECT_EQ(gRun->work.maskBits == gWorkBits, lowMemory) << "the borrowed mask is given back";
     int left = 0, cells = 0;
     for (int y = 0; y < gImage->height; ++y)
       for (int x = 0; x < gImage->width; ++x) {
