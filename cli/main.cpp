@@ -47,7 +47,7 @@ const char kHelpHead[] =
     "       tessary-cli [options] --acquire N -o OUTPUT   (scan through acquire plug-in entry N)\n"
     "\n"
     "Traces one-bit, gray and color images (PNG, JPEG, GIF, WebP, BMP, PBM/PGM/PPM, TIFF,\n"
-    "PCX, Sun raster, MacPaint, Ranvelle) into vector art.\n";
+    "PCX, Sun raster, MacPaint, Ranvelle, enhanced metafiles) into vector art.\n";
 
 enum class Section { input, output, conversion, color, other };
 const char* const kSectionHeads[] = {

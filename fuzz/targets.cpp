@@ -13,6 +13,7 @@
 #include "engine/settings.h"
 #include "platform/platform.h"
 #include "raster/open_image.h"
+#include "raster/readers.h"
 #include "shell/document.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
@@ -124,6 +125,15 @@ int FuzzOpenImage(const uint8_t* data, size_t size) {
     CloseDocument();
     Clean();
   }
+  return 0;
+}
+
+int FuzzPasteMetafile(const uint8_t* data, size_t size) {
+  MetafileBytes source{data, size};
+  gImage->sourceType = kSourceMetafile;
+  OpenDocument(&source);
+  CloseDocument();
+  Clean();
   return 0;
 }
 

@@ -18,6 +18,9 @@ void FuzzSetUp();
 // extensions of TESS_FUZZ_IMAGE_KINDS stand for (kinds told apart by their
 // contents share one), with the 2:1 reduction on when its last byte is odd.
 int FuzzOpenImage(const uint8_t* data, size_t size);
+// An enhanced metafile pasted from memory (Paste as New, a dropped
+// picture): played into a new untitled image, then closed.
+int FuzzPasteMetafile(const uint8_t* data, size_t size);
 // An image of at most 256 x 256 pixels, opened by its contents and converted
 // by Outline, Centerline, Line recognition and Limited Colors in turn, so
 // that the engine meets damaged geometry as well as the readers.

@@ -20,45 +20,6 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-struct EmfRect {
-  int32_t left, top, right, bottom;
-};
-struct EmfHead {
-  uint32_t type, size;
-};
-
-// The header with both extensions (pixel format, micrometres); the
-// description follows it.
-struct EmfHeader {
-  EmfHead head;
-  EmfRect bounds;  // device units, inclusive
-  EmfRect frame;   // hundredths of a millimetre
-  uint32_t signature;
-  uint32_t version;
-  uint32_t bytes;    // the whole file
-  uint32_t records;  // the header and the end-of-file record included
-  uint16_t handles;  // object table entries, entry 0 included
-  uint16_t reserved;
-  uint32_t descriptionChars;
-  uint32_t descriptionOffset;
-  uint32_t paletteEntries;
-  int32_t deviceWidth, deviceHeight;            // reference device pixels
-  int32_t millimetresWidth, millimetresHeight;  // its size
-  uint32_t pixelFormatSize, pixelFormatOffset, openGL;
-  int32_t micrometresWidth, micrometresHeight;
-};
-static_assert(sizeof(EmfHeader) == 108);
-static_assert(offsetof(EmfHeader, bounds) == 8);
-static_assert(offsetof(EmfHeader, frame) == 24);
-static_assert(offsetof(EmfHeader, signature) == 40);
-static_assert(offsetof(EmfHeader, bytes) == 48);
-static_assert(offsetof(EmfHeader, records) == 52);
-static_assert(offsetof(EmfHeader, handles) == 56);
-static_assert(offsetof(EmfHeader, descriptionChars) == 60);
-static_assert(offsetof(EmfHeader, deviceWidth) == 72);
-static_assert(offsetof(EmfHeader, millimetresWidth) == 80);
-static_assert(offsetof(EmfHeader, micrometresWidth) == 100);
-
 struct EmfOneValue {  // SETPOLYFILLMODE, SELECTOBJECT, DELETEOBJECT
   EmfHead head;
   uint32_t value;
@@ -117,12 +78,6 @@ struct EmfEof {
 };
 static_assert(sizeof(EmfEof) == 20);
 
-constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
-constexpr uint32_t kPolyFillWinding = 2;
-constexpr uint32_t kStockWhiteBrush = 0x80000000;
-constexpr uint32_t kStockNullBrush = 0x80000005;
-constexpr uint32_t kStockNullPen = 0x80000008;
-constexpr uint32_t kPsGeometric = 0x00010000, kPsEndcapSquare = 0x00000100, kPsJoinMiter = 0x00002000;
 constexpr uint32_t kBrushHandle = 1, kPenHandle = 2, kHandleCount = 3;
 // The longest run of points in one poly record (a record of under 64 KB).
 constexpr int kMaxRunPoints = 16000;

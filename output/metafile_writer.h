@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "raster/emf_format.h"
+
 struct PathRecord;
 
 // The metafile writer's three calls (see MetafileWriter): open the output
@@ -27,26 +29,6 @@ struct PathRecord;
 bool CreateArtMetafile(const char* path);
 void WriteMetafilePath(const PathRecord* path);
 bool CloseArtMetafile(bool keep);
-
-// Record types of the EMF format that the writer uses.
-enum EmfRecordType : uint32_t {
-  kEmrHeader = 1,
-  kEmrEof = 14,
-  kEmrSetPolyFillMode = 19,
-  kEmrMoveToEx = 27,
-  kEmrSelectObject = 37,
-  kEmrCreateBrushIndirect = 39,
-  kEmrDeleteObject = 40,
-  kEmrRectangle = 43,
-  kEmrBeginPath = 59,
-  kEmrEndPath = 60,
-  kEmrCloseFigure = 61,
-  kEmrFillPath = 62,
-  kEmrStrokeAndFillPath = 63,
-  kEmrPolyBezierTo16 = 88,
-  kEmrPolylineTo16 = 89,
-  kEmrExtCreatePen = 95,
-};
 
 // The frame of the image in hundredths of a millimetre (right, bottom):
 // the true width and height over their resolutions (72 when unknown),

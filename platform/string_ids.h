@@ -200,6 +200,7 @@ constexpr int kStrBmpDamaged = 1944;  // "The BMP image is damaged or incomplete
 constexpr int kStrPnmDamaged = 1945;  // "The PNM image is damaged or incomplete."
 constexpr int kStrJpegUnsupported = 1946;  // "This JPEG image uses a color space or sample precision t..."
 constexpr int kStrWebpUnsupported = 1947;  // "Animated WebP images are not supported."
+constexpr int kStrMetafileDamaged = 1949;  // "The metafile is damaged or incomplete."
 constexpr int kStrBmpUnsupported = 1948;  // "This BMP image uses a compression or layout that is not ..."
 constexpr int kStrNoMetafileWriter = 1950;  // "This version of Tessary can't write enhanced metafiles. ..."
 constexpr int kStrNoSuchFolder = 1951;  // "The folder \"%s\" does not exist. Choose an existing folder."

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/string_ids.h"
 #include "raster/acquire.h"
+#include "raster/emf_format.h"
 #include "raster/pixel_writers.h"
 #include "raster/readers.h"
 #include "raster/sample_store.h"
@@ -28,7 +29,8 @@ uint8_t headerBuffer[kHeaderBufferSize];
 
 const OpenImageFilter kOpenImageFilters[kOpenImageFilterCount] = {
     {"All Formats",
-     "*.TIF;*.TIFF;*.EPS;*.RVD;*.PCX;*.PNT;*.SUN;*.RAS;*.PNG;*.JPG;*.JPEG;*.GIF;*.WEBP;*.BMP;*.PBM;*.PGM;*.PPM;*.PNM"},
+     "*.TIF;*.TIFF;*.EPS;*.RVD;*.PCX;*.PNT;*.SUN;*.RAS;*.PNG;*.JPG;*.JPEG;*.GIF;*.WEBP;*.BMP;*.PBM;*.PGM;*.PPM;*.PNM;"
+     "*.EMF"},
     {"Ranvelle 3.0 (*.RVD)", "*.RVD"},
     {"TIFF (*.TIF)", "*.TIF;*.TIFF"},
     {"EPS with TIFF preview (*.EPS)", "*.EPS"},
@@ -41,9 +43,9 @@ const OpenImageFilter kOpenImageFilters[kOpenImageFilterCount] = {
     {"WebP (*.WEBP)", "*.WEBP"},
     {"BMP (*.BMP)", "*.BMP"},
     {"Netpbm (*.PBM, *.PGM, *.PPM)", "*.PBM;*.PGM;*.PPM;*.PNM"},
+    {"Enhanced Metafile (*.EMF)", "*.EMF"},
 };
 
-Status (*gMetafileReader)(void* source) = nullptr;
 
 namespace {
 
@@ -142,6 +144,16 @@ bool PixelWriterRow(int16_t y, uint8_t* row) {
   return true;
 }
 
+// The header record of an enhanced metafile: its type, and the signature
+// past the bytes of headerBuffer.
+bool IsEmfStart() {
+  uint8_t head[kEmfBaseHeaderSize];
+  memcpy(head, headerBuffer, kHeaderBufferSize);
+  int32_t more = kEmfBaseHeaderSize - kHeaderBufferSize;
+  if (headerBuffer[0] != kEmrHeader || headerBuffer[1] || headerBuffer[2] || headerBuffer[3]) return false;
+  return FileRead(gImage->fileHandle, head + kHeaderBufferSize, more) == more && IsMetafile(head, sizeof head);
+}
+
 Status ReadByKind(void* source) {
   switch (gImage->sourceType) {
     case kSourceAcquire:
@@ -151,7 +163,7 @@ Status ReadByKind(void* source) {
     case kSourcePcx:
       return ReadPcx();
     case kSourceMetafile:
-      return gMetafileReader ? gMetafileReader(source) : Failed();
+      return ReadMetafile(static_cast<const MetafileBytes*>(source));
     case kSourceRanvelle2:
     case kSourceRanvelle3:
       return ReadRanvelle();
@@ -173,6 +185,7 @@ Status ReadByKind(void* source) {
   if (BigEndian32(h) == 0x59A66A95u) return ReadSunRaster();
   if (!memcmp(h, "\x89PNG\r\n\x1A\n", 8)) return ReadPng();
   if (h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) return ReadJpeg();
+  if (IsEmfStart()) return ReadMetafileFile();
   if (!memcmp(h, "GIF87a", 6) || !memcmp(h, "GIF89a", 6)) return ReadGif();
   if (!memcmp(h, "RIFF", 4) && !memcmp(h + 8, "WEBP", 4)) return ReadWebp();
   // "BM" alone is a weak mark: the size of the header that follows must be

@@ -48,17 +48,16 @@ struct OpenImageFilter {
   const char* label;
   const char* patterns;  // separated by ';'
 };
-constexpr int kOpenImageFilterCount = 13;
+constexpr int kOpenImageFilterCount = 14;
 extern const OpenImageFilter kOpenImageFilters[kOpenImageFilterCount];
 // One filter as a file dialog shows it: the label's name, then its patterns
 // in parentheses separated by spaces ("TIFF (*.TIF *.TIFF)"). Empty for an
 // index out of range.
 std::string OpenImageFilterText(int index);
 
-// The reader of a pasted metafile, which comes from another module, with
-// the results of every reader; while it is not installed a metafile fails to
-// open. (An acquire plug-in's image is read by AcquireImage, raster/acquire.h.)
-extern Status (*gMetafileReader)(void* source);
+// A pasted metafile (kind 6) is read from its bytes in memory
+// (MetafileBytes, raster/readers.h); an acquire plug-in's image by
+// AcquireImage (raster/acquire.h).
 
 // ---------------------------------------------------------------------------
 // Services for the readers.

@@ -121,7 +121,8 @@ Status OpenDocument(void* source) {
   WindowHandle window = read.ok() ? gShellHooks.createImageWindow() : nullptr;
   if (read.ok() && window) {
     gDocument->imageWindow = window;
-    if (gImage->sourceType == kSourceAcquire) {
+    // An acquired or pasted image has no file of its own until it is saved.
+    if (gImage->sourceType == kSourceAcquire || gImage->sourceType == kSourceMetafile) {
       gDocument->Set(Flag::pixelModified);
       gDocument->Clear(Flag::imageHasFile);
     } else {

@@ -282,6 +282,23 @@ TEST_F(CliTest, SettingsPresetMustExist) {
   EXPECT_NE(r.err.find("bad.set is not a valid settings file"), std::string::npos) << r.err;
 }
 
+TEST_F(CliTest, MetafilesAreTracedLikeAnyImage) {
+  // A drawing LibreOffice wrote (tests/fixtures/raster/make_emf_fixtures.sh),
+  // named and from standard input: its red, blue, green and black shapes are
+  // traced into filled paths of their colors.
+  std::string emf = SourceDir() + "/tests/fixtures/raster/emf-lo-shapes.emf";
+  for (bool fromStdin : {false, true}) {
+    SCOPED_TRACE(fromStdin ? "standard input" : "named");
+    FileDelete(PathIn("art.svg").c_str());
+    CliRun r = fromStdin ? Cli({"-q", "--colors", "adaptive", "-", "-o", "art.svg"}, emf)
+                         : Cli({"-q", "--colors", "adaptive", emf, "-o", "art.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string svg = ReadFileBytes(PathIn("art.svg"));
+    for (const char* fill : {"fill=\"#ff0000\"", "fill=\"#0000ff\"", "fill=\"#00a000\"", "fill=\"#000000\""})
+      EXPECT_NE(svg.find(fill), std::string::npos) << fill;
+  }
+}
+
 TEST_F(CliTest, EveryReaderToEveryFormat) {
   // The inputs were written by third-party tools (see data/make_fixtures.sh);
   // the Ranvelle document by our own pixel writer, as no other tool writes it.

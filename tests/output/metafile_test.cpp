@@ -11,6 +11,7 @@
 #include "output/art_writer.h"
 #include "output/metafile_writer.h"
 #include "raster/open_image.h"
+#include "raster/sample_store.h"
 #include "shell/document.h"
 #include "tests/output/art_fixture.h"
 
@@ -85,6 +86,42 @@ class MetafileTest : public ArtTest {
     // shape missing, moved, miscolored or of another weight differs more,
     // over many pixels.
     EXPECT_EQ(RenderMismatches(a, b, 40), 0);
+  }
+
+  // Round trip: our own player opens the metafile as a new image, drawn at
+  // 300 dpi over the frame; it matches the SVG file of the same art
+  // rendered by rsvg-convert at 300 dpi. The player inks whole pixels where
+  // rsvg smooths edges: along an edge one pixel in five of a 5 x 5 mean
+  // differs, by up to half of 255; the same 40 of 255 as above holds.
+  void ExpectPlayedAsTheSvgFile() {
+    const int dpi = 300;
+    gPrefs->outputFormat = kFormatSvg;
+    std::string svgPath = PathIn("art.svg");
+    ASSERT_EQ(SaveArt(svgPath.c_str(), 0), Done());
+    Raster svg;
+    std::string log;
+    ASSERT_TRUE(RenderSvg(svgPath, Dir(), &svg, &log, dpi)) << log;
+    int w = static_cast<int>(std::lround(gImage->width * dpi / gImage->resolutionX));
+    int h = static_cast<int>(std::lround(gImage->height * dpi / gImage->resolutionY));
+    std::string emfPath = Save("played.emf");
+    CloseDocument();
+    DeleteAllPaths();
+    CopyName(gImage->path, emfPath.c_str());
+    CopyName(gImage->docName, emfPath.c_str());
+    gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(gImage->path));
+    ASSERT_TRUE(OpenDocument(nullptr).ok());
+    ASSERT_EQ(storeSamples, 3);
+    EXPECT_NEAR(gImage->width, w, 1);
+    EXPECT_NEAR(gImage->height, h, 1);
+    EXPECT_EQ(gImage->resolutionX, dpi);
+    Raster played;
+    played.width = gImage->width;
+    played.height = gImage->height;
+    for (int y = 0; y < played.height; ++y)
+      played.rgb.insert(played.rgb.end(), SampleRow(y), SampleRow(y) + static_cast<size_t>(played.width) * 3);
+    int cw = std::min(w, played.width) - 1, ch = std::min(h, played.height) - 1;
+    EXPECT_EQ(RenderMismatches(Cut(svg, cw, ch), Cut(played, cw, ch), 40), 0);
+    CloseDocument();
   }
 
   static Raster Cut(const Raster& r, int w, int h) {
@@ -277,6 +314,32 @@ TEST_F(MetafileTest, TracedDrawingsRenderAsTheSvgFile) {
     ASSERT_GE(gPathCount, 3);
     ExpectSameRendering();
     CloseDocument();
+  }
+}
+
+TEST_F(MetafileTest, OurPlayerDrawsOurMetafilesAsTheSvgFileShowsThem) {
+  {
+    SCOPED_TRACE("every paint");
+    Image(128, 96, 150);
+    ArtRect(4, 4, 40, 40, {kPaintBlack, 0x000000FF, 0, 0, 10, 0});
+    ArtRect(12, 12, 32, 32, {kPaintWhite, 0, 0, 0, 10, 0});
+    ArtRect(48, 4, 84, 40, {kPaintBlack, 0x00000080, kPaintProcess, 0xFF000000, 40, 0});
+    ArtRect(92, 4, 124, 40, {kPaintProcess, 0x0000FF00, 0, 0, 10, 0});
+    int open = StartArtPath(52, 56);
+    AddPathCurve(60, 96, 76, 40, 84, 84);
+    AddPathLine(120, 56);
+    PaintArtPath(open, {kPaintNone, 0, kPaintProcess, 0x00FFFF00, 30, PathFlag::openPath});
+    ExpectPlayedAsTheSvgFile();
+  }
+  {
+    SCOPED_TRACE("a traced drawing");
+    strcpy(gImage->path, (SourceDir() + "/samples/sample.tif").c_str());
+    strcpy(gImage->docName, "sample.emf");
+    gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(gImage->path));
+    ASSERT_TRUE(OpenDocument(nullptr).ok());
+    ConvertImage(false);
+    ASSERT_GT(gPathCount, 10);
+    ExpectPlayedAsTheSvgFile();
   }
 }
 
