@@ -52,6 +52,9 @@ inline constexpr DocFlag batchRunning{4, 0x08};
 inline constexpr DocFlag redrawPending{4, 0x04};
 inline constexpr DocFlag wandGrow{4, 0x02};
 inline constexpr DocFlag wandFromMenu{4, 0x01};
+// The art writers write the selected paths only, in every format (the
+// clipboard's copies of the art; clipboard art, format 7, always does).
+inline constexpr DocFlag selectedArtOnly{5, 0x80};
 inline constexpr DocFlag convertEdgeOnly{5, 0x40};
 inline constexpr DocFlag interactiveThinning{5, 0x20};
 inline constexpr DocFlag outlineMemoryShort{5, 0x10};

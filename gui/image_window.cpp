@@ -19,6 +19,7 @@
 #include "engine/levels.h"
 #include "engine/polygon.h"
 #include "gui/app.h"
+#include "gui/clipboard.h"
 #include "gui/icons.h"
 #include "platform/qt_backend.h"
 #include "platform/string_ids.h"
@@ -845,6 +846,15 @@ void ImageWindow::ArtMove(QMouseEvent* e) {
     return;
   }
   ClearArtFeedback();
+  // The selection dragged out of the window leaves it as art for other
+  // programs; nothing moves here.
+  if (artDrag_ == ArtDrag::moveSelection && !viewport()->rect().contains(at)) {
+    artDrag_ = ArtDrag::none;
+    tracking_ = false;
+    pressTool_ = -1;
+    DragArtOut(viewport());
+    return;
+  }
   artNow_ = at;
   if (!Dragged(artPress_, artNow_) && artDrag_ != ArtDrag::anchor) {
     viewport()->update();

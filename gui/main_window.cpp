@@ -23,6 +23,7 @@
 #include "core/records.h"
 #include "engine/conversion.h"
 #include "gui/app.h"
+#include "gui/clipboard.h"
 #include "gui/icons.h"
 #include "gui/image_window.h"
 #include "platform/platform.h"
@@ -65,6 +66,7 @@ bool IsDialogCommand(int c) {
 MenuContext Context() {
   MenuContext c;
   c.infoOpen = gDocument->infoWindow != nullptr;
+  c.clipboardHasMetafile = ClipboardOffersPicture();
   return c;
 }
 
@@ -302,6 +304,7 @@ bool MainWindow::OpenFile(const QString& path) {
 
 bool MainWindow::QuitApplication() {
   if (!AskCloseDocument().ok()) return false;
+  AskClipboardSave(this);
   // The palettes' state, then the window's place, into the preferences.
   bool info = gDocument->infoWindow != nullptr;
   bool toolbox = gDocument->Test(Flag::toolboxVisible);
@@ -367,11 +370,18 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
-  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+  if (e->mimeData()->hasUrls() || DropOffersPicture(e->mimeData(), e->source() != nullptr)) e->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* e) {
   const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.isEmpty() && DropOffersPicture(e->mimeData(), e->source() != nullptr)) {
+    // Picture data opens as a new image once the drop has finished.
+    QByteArray bytes = PictureBytes(e->mimeData());
+    e->acceptProposedAction();
+    QMetaObject::invokeMethod(this, [bytes] { OpenDroppedPicture(bytes); }, Qt::QueuedConnection);
+    return;
+  }
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
   QString path = urls.first().toLocalFile();
   e->acceptProposedAction();
@@ -464,6 +474,9 @@ void DispatchCommand(int command) {
     case kCmdClear:
       if (gPathCount > 0 && gDocument->selectedPathCount > 0) DeleteSelectedPaths();
       break;
+    case kCmdCut:
+    case kCmdCopy: CopyArtToClipboard(command == kCmdCut); break;
+    case kCmdPasteAsNew: PasteClipboardAsNew(); break;
     case kCmdSelectAll:
     case kCmdSelectNone:
       if (gPathCount == 0) {

@@ -335,6 +335,11 @@ void WriteArtTrailer() {
   }
 }
 
+bool ArtPathWritten(const PathRecord* path) {
+  bool selectedOnly = FormatCode() == kFormatClipboard || gDocument->Test(Flag::selectedArtOnly);
+  return !selectedOnly || (path->pathFlags & PathFlag::selected);
+}
+
 Status SaveArt(const char* path, int scratch) {
   gUserAbort = 0;
   if (scratch) gDocument->Set(Flag::writingClipboard);
@@ -368,7 +373,9 @@ Status SaveArt(const char* path, int scratch) {
     for (int32_t i = 0; i < count; ++i) {
       if (PollUserAbort()) break;
       const PathRecord* r = &gPaths[i];
-      if (metafile) {
+      if (!ArtPathWritten(r)) {
+        // left out of a copy of the selection
+      } else if (metafile) {
         if (gMetafileWriter.writePath) gMetafileWriter.writePath(r);
       } else if (code == kFormatDxf) {
         WriteDxfPath(r);
@@ -376,7 +383,7 @@ Status SaveArt(const char* path, int scratch) {
         WriteSvgPath(r);
       } else if (code == kFormatPdf) {
         WritePdfPath(&pdf, r);
-      } else if (code != kFormatClipboard || (r->pathFlags & PathFlag::selected)) {
+      } else {
         WritePath(r);
       }
       ShowProgress(static_cast<int16_t>((i + 1) * int64_t{100} / count), LoadString(kStrProcessing));

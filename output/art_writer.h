@@ -16,6 +16,9 @@ struct PathRecord;
 // with the disk message or 237, or the status of a stop; the art then stays
 // modified.
 Status SaveArt(const char* path, int scratch);
+// Whether the running save writes the path: every path, or the selected
+// ones only for clipboard art (format 7) and while `selectedArtOnly` is set.
+bool ArtPathWritten(const PathRecord* path);
 
 // The enhanced metafile writer (format 4): create the file (false on
 // failure), draw one path, close. The program's own writer

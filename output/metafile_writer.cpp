@@ -352,7 +352,8 @@ bool CloseArtMetafile(bool keep) {
     // writing, gives the number of records each one wrote.
     uint32_t records = 2 + kBackgroundRecords;
     for (int32_t i = 0; i < gPathCount; ++i)
-      if (gPaths[i].pointCount >= 2) records += static_cast<uint32_t>(PutPath(&gPaths[i], false));
+      if (gPaths[i].pointCount >= 2 && ArtPathWritten(&gPaths[i]))
+        records += static_cast<uint32_t>(PutPath(&gPaths[i], false));
     OutFlush();
     uint32_t bytes = static_cast<uint32_t>(OutPosition());
     EmfHeader h = MakeHeader(bytes, records);

@@ -111,13 +111,10 @@ const MenuItemDef* Items(const MenuItemDef (&items)[N], int* count) {
   return items;
 }
 
-// Commands whose work is not in the program yet (the clipboard, Fill, the
-// Paint Style palette): their items stay greyed rather than doing nothing.
+// Commands whose work is not in the program yet (Fill, the Paint Style
+// palette): their items stay greyed rather than doing nothing.
 bool NotBuilt(int c) {
   switch (c) {
-    case kCmdCut:
-    case kCmdCopy:
-    case kCmdPasteAsNew:
     case kCmdFill:
     case kCmdPaintStyle:
       return true;
@@ -162,7 +159,7 @@ MenuItemState FileState(int c) {
   return s;
 }
 
-MenuItemState EditState(int c) {
+MenuItemState EditState(int c, const MenuContext& context) {
   MenuItemState s;
   if (c == kCmdUndo) s.text = UndoItemText();
   if (Thinning()) {
@@ -172,7 +169,11 @@ MenuItemState EditState(int c) {
     s.enabled = c == kCmdUndo && kind == kUndoThinMore && !gDocument->Test(Flag::thinningBackupMissing);
     return s;
   }
-  if (!Doc()) return s;  // Paste as New aside, which is not built
+  if (c == kCmdPasteAsNew) {
+    s.enabled = context.clipboardHasMetafile;
+    return s;
+  }
+  if (!Doc()) return s;
   if (c == kCmdUndo) {
     s.enabled = gDocument->undoKind != kUndoNone;
     return s;
@@ -281,7 +282,7 @@ MenuItemState CommandState(int command, const MenuContext& context) {
   switch (menu) {
     case kMenuFile:
     case kMenuAcquire: s = FileState(command); break;
-    case kMenuEdit: s = EditState(command); break;
+    case kMenuEdit: s = EditState(command, context); break;
     case kMenuSmoothPaths:
     case kMenuSmoothDirectionPoints:
     case kMenuConvertTo: s.enabled = !Thinning() && Doc() && Art(); break;

@@ -105,7 +105,8 @@ struct MenuItemState {
 };
 
 // What the program tells the rules that the records cannot: whether the
-// clipboard offers a metafile, and whether the Info palette is open.
+// clipboard offers a picture Paste as New opens (an enhanced metafile, or
+// an image), and whether the Info palette is open.
 struct MenuContext {
   bool clipboardHasMetafile = false;
   bool infoOpen = false;
