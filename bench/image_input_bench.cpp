@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_art.h"
 #include "core/records.h"
+#include "output/art_writer.h"
 #include "platform/platform.h"
 #include "raster/open_image.h"
 #include "shell/document.h"
@@ -128,7 +130,20 @@ void Open(benchmark::State& state, const char* name) {
   state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The metafile of a page of small type (bench_art.h: about 10,000 closed
+// paths of curves and lines on an A4 page at 600 dpi) as our own writer
+// writes it; our player draws it at 300 dpi (2480 x 3508 RGB pixels).
+void MakeMetafilePage() {
+  MakeArt(kPage);
+  strcpy(gImage->path, "page.tif");
+  gPrefs->outputFormat = kFormatMetafile;
+  std::string path = Folder() + "page.emf";
+  if (!SaveArt(path.c_str(), 1).ok()) remove(path.c_str());
+  DeleteAllPaths();
+}
+
 void BM_OpenBilevelNone(benchmark::State& s) { Open(s, "bw-none.tif"); }
+void BM_OpenMetafilePage(benchmark::State& s) { Open(s, "page.emf"); }
 void BM_OpenBilevelPackBits(benchmark::State& s) { Open(s, "bw-packbits.tif"); }
 void BM_OpenRgbNone(benchmark::State& s) { Open(s, "rgb-none.tif"); }
 void BM_OpenRgbLzwPredictor(benchmark::State& s) { Open(s, "rgb-lzw.tif"); }
@@ -136,12 +151,14 @@ BENCHMARK(BM_OpenBilevelNone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBilevelPackBits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRgbNone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRgbLzwPredictor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMetafilePage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   StartRecords();
   MakePages();
+  MakeMetafilePage();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

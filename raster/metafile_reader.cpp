@@ -240,6 +240,8 @@ double PenPixels(const Player& p, const Pen& pen) {
 // Filling: a pixel is inked when its centre lies inside the figures (all
 // closed), under the alternate or the winding rule, within the clip.
 
+constexpr double kFarAway = 1e15;  // image pixels
+
 int32_t ClampToInt(double v) {
   if (!(v > -1e9)) return -1000000000;
   if (v > 1e9) return 1000000000;
@@ -254,6 +256,9 @@ void Fill(Player& p, const std::vector<Figure>& figures, uint32_t rule, uint32_t
     for (size_t i = 0; i < n; ++i) {
       Point a = f.points[i], b = f.points[(i + 1) % n];
       if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
+      // Far beyond any image, so that a crossing's arithmetic stays finite
+      // (a crossing that is not a number would break the sort).
+      for (double* v : {&a.x, &a.y, &b.x, &b.y}) *v = std::clamp(*v, -kFarAway, kFarAway);
       if (a.y == b.y) continue;
       if (a.y < b.y)
         edges.push_back({a.x, a.y, b.x, b.y, 1});

@@ -12,7 +12,7 @@ packages=(
   libjpeg-turbo-progs webp optipng pngcrush
   python3 python3-ezdxf potrace poppler-utils time
   libxml2-utils librsvg2-bin qpdf emf2svg
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils xclip
   libsane-dev libsane1 sane-utils
 )
 # The DXF importer of a drawing program, run by the tests on our DXF; its

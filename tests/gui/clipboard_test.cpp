@@ -34,7 +34,15 @@
 
 namespace {
 
-using ClipboardTest = DesktopTest;
+// Each test leaves the clipboard empty: a later test's quit would ask the
+// Clipboard Save question about our art.
+class ClipboardTest : public DesktopTest {
+ protected:
+  void TearDown() override {
+    QApplication::clipboard()->clear();
+    DesktopTest::TearDown();
+  }
+};
 
 std::string Bytes(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
 
