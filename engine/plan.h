@@ -95,5 +95,6 @@ struct ConversionRun {
   int32_t templateDataOffset;  // where the template rows start in fileHandle
   WorkArea work;               // the work area every pass shares
   TracerState tracer;
+  ThinningPause pause;
 };
 extern ConversionRun* gRun;

@@ -89,3 +89,14 @@ struct TracerState {
   int16_t searchRow = 0, searchWord = 0;
 };
 static_assert(std::is_standard_layout_v<TracerState>, "a plain record");
+
+// A conversion paused for interactive thinning (engine/thinning.cpp): what
+// the pause keeps until a button of the Skeletonizing window ends it.
+struct ThinningPause {
+  int16_t thinningStepsRun = 0;  // thinning steps run so far (Thin More and a post-edit step included)
+  bool skeletonShown = false;    // the skeleton stands in the template's place
+  int32_t pausedPathCount = 0;   // paths made before the pause (the White Lines background)
+  uint8_t* skeletonSnapshot = nullptr;  // the skeleton as paused, to notice touch-ups
+  uint8_t* thinMoreKept = nullptr;      // the skeleton before the last Thin More, for Undo
+};
+static_assert(std::is_standard_layout_v<ThinningPause>, "a plain record");

@@ -22,7 +22,6 @@
 JunctionPoint* JunctionList = nullptr;
 int32_t junctionCount = 0;
 uint16_t* JunctionUsedBits = nullptr;
-int16_t thinningStepsRun = 0;
 
 namespace {
 
@@ -267,22 +266,20 @@ bool RemoveIsolatedPixels(RowPair& rows) {
 
 // ---------------------------------------------------------------------------
 // The sequence and its interactive pause.
-uint8_t* gSkeletonSnapshot = nullptr;  // the skeleton as paused, to notice touch-ups
-bool gSkeletonShown = false;      // the skeleton stands in the template's place
 
 bool Centerlining() { return (gConvSettings->methodFlags & Method::centerline) != 0; }
 
 // One more thinning step after the ones run: passes 2N-1 (corner) and 2N (peel).
 bool ExtraStep() {
-  int n = thinningStepsRun;
+  int n = gRun->pause.thinningStepsRun;
   if (RunThinningPasses(2 * n - 1, 2 * n, n + 1, false).kind == kStatusFailed) return false;
-  ++thinningStepsRun;
+  ++gRun->pause.thinningStepsRun;
   return !gUserAbort;
 }
 
 // Writes the template to "memtemp" and puts the skeleton in its place.
 void ShowSkeletonAsTemplate() {
-  gSkeletonShown = false;
+  gRun->pause.skeletonShown = false;
   if (gRun->work.templateOnDisk || !gRun->work.templateBits) return;
   int16_t savedAbort = gUserAbort;
   int16_t file = OpenScratchStore(kStoreMemtemp);
@@ -298,54 +295,51 @@ void ShowSkeletonAsTemplate() {
     return;
   }
   memcpy(gRun->work.templateBits, gWorkBits, RowBytes() * gImage->height);
-  gSkeletonShown = true;
+  gRun->pause.skeletonShown = true;
 }
 
 void RestoreTemplateFromStore() {
   int16_t file = scratchHandles[kStoreMemtemp];
-  if (gSkeletonShown && file != kNoFile && gRun->work.templateBits) {
+  if (gRun->pause.skeletonShown && file != kNoFile && gRun->work.templateBits) {
     FileSeek(file, 0, kSeekSet);
     FileRead(file, gRun->work.templateBits, static_cast<int32_t>(RowBytes() * gImage->height));
   }
-  if (gSkeletonShown && file != kNoFile) {
+  if (gRun->pause.skeletonShown && file != kNoFile) {
     FileClose(file);
     scratchHandles[kStoreMemtemp] = kNoFile;
     char path[kNameBufferSize];
     if (ScratchPath(ScratchName(kStoreMemtemp), path)) FileDelete(path);
   }
-  gSkeletonShown = false;
+  gRun->pause.skeletonShown = false;
 }
 
 void TakeSkeletonSnapshot() {
   size_t n = RowBytes() * gImage->height;
-  if (!gSkeletonSnapshot) gSkeletonSnapshot = static_cast<uint8_t*>(MemAllocPtr(n));
-  if (gSkeletonSnapshot) memcpy(gSkeletonSnapshot, gWorkBits, n);
-  if (gSkeletonShown && gRun->work.templateBits) memcpy(gRun->work.templateBits, gWorkBits, n);
+  if (!gRun->pause.skeletonSnapshot) gRun->pause.skeletonSnapshot = static_cast<uint8_t*>(MemAllocPtr(n));
+  if (gRun->pause.skeletonSnapshot) memcpy(gRun->pause.skeletonSnapshot, gWorkBits, n);
+  if (gRun->pause.skeletonShown && gRun->work.templateBits) memcpy(gRun->work.templateBits, gWorkBits, n);
 }
-
-uint8_t* gThinMoreKept = nullptr;  // the skeleton before the last Thin More, for Undo
-int32_t gPausedPathCount = 0;      // paths made before the pause (the White Lines background)
 
 bool SkeletonEdited() {
   // Without a snapshot the edit cannot be seen; one more step is then run to
   // be safe, as after an edit.
-  if (!gSkeletonSnapshot) return true;
-  return memcmp(gSkeletonSnapshot, gWorkBits, RowBytes() * gImage->height) != 0;
+  if (!gRun->pause.skeletonSnapshot) return true;
+  return memcmp(gRun->pause.skeletonSnapshot, gWorkBits, RowBytes() * gImage->height) != 0;
 }
 
 void EndPause() {
   ThinningWindowClose();
   gDocument->Clear(Flag::interactiveThinning);
-  gPathCount += gPausedPathCount;
-  gPausedPathCount = 0;
+  gPathCount += gRun->pause.pausedPathCount;
+  gRun->pause.pausedPathCount = 0;
   gHost.conversionStateChanged();
   RestoreTemplateFromStore();
-  MemFreePtr(gSkeletonSnapshot);
-  gSkeletonSnapshot = nullptr;
+  MemFreePtr(gRun->pause.skeletonSnapshot);
+  gRun->pause.skeletonSnapshot = nullptr;
   // Once the pause is over there is no skeleton to exchange any more: what
   // Undo takes back from here on is the conversion itself.
-  MemFreePtr(gThinMoreKept);
-  gThinMoreKept = nullptr;
+  MemFreePtr(gRun->pause.thinMoreKept);
+  gRun->pause.thinMoreKept = nullptr;
   if (gDocument->undoKind == kUndoThinMore || gDocument->undoKind == -kUndoThinMore) gHost.recordUndo(kUndoConvert);
 }
 
@@ -635,7 +629,7 @@ bool ThinSkeleton() {
   gDocument->thinningResponse = kThinningNone;
   ThinningWindowClose();
   int16_t steps = static_cast<int16_t>(colorMode ? 20 : ThinningSteps(gConvSettings));
-  thinningStepsRun = steps;
+  gRun->pause.thinningStepsRun = steps;
   if (!PinholeFill() || RunThinningPasses(0, 2 * steps - 2, steps, true).kind == kStatusFailed) {
     StopWith(kStrInsufficientMemory);
     return false;
@@ -652,20 +646,20 @@ void PauseForSkeleton() {
   gDocument->thinningResponse = kThinningNone;
   // The paths made so far are put aside for the pause: with no art the
   // touch-up tools work on the skeleton, and the window shows no art.
-  gPausedPathCount = gPathCount;
+  gRun->pause.pausedPathCount = gPathCount;
   gPathCount = 0;
   gDocument->Set(Flag::interactiveThinning);
   gHost.conversionStateChanged();
-  ThinningWindowOpen(thinningStepsRun);
+  ThinningWindowOpen(gRun->pause.thinningStepsRun);
 }
 
 int ResumeAfterPause() {
   int16_t response = gDocument->thinningResponse;
   if (response == kThinMore && !gUserAbort) {
-    if (gSkeletonShown) gHost.recordUndo(kUndoThinMore);
+    if (gRun->pause.skeletonShown) gHost.recordUndo(kUndoThinMore);
     if (ExtraStep() && CollectJunctions()) {
       TakeSkeletonSnapshot();
-      ThinningWindowSetSteps(thinningStepsRun);
+      ThinningWindowSetSteps(gRun->pause.thinningStepsRun);
       return kPauseAgain;  // the window stays up
     }
     EndPause();
@@ -689,33 +683,33 @@ bool UseJunctions() {
 
 bool KeepThinMoreUndo() {
   size_t n = RowBytes() * gImage->height;
-  if (!gThinMoreKept) gThinMoreKept = static_cast<uint8_t*>(MemAllocPtr(n));
-  if (!gThinMoreKept || !gWorkBits) return false;
-  memcpy(gThinMoreKept, gWorkBits, n);
+  if (!gRun->pause.thinMoreKept) gRun->pause.thinMoreKept = static_cast<uint8_t*>(MemAllocPtr(n));
+  if (!gRun->pause.thinMoreKept || !gWorkBits) return false;
+  memcpy(gRun->pause.thinMoreKept, gWorkBits, n);
   return true;
 }
 
 bool ExchangeThinMoreUndo(bool undo) {
-  if (!gThinMoreKept || !gWorkBits) return false;
+  if (!gRun->pause.thinMoreKept || !gWorkBits) return false;
   size_t n = RowBytes() * gImage->height;
   for (size_t i = 0; i < n; ++i) {
     uint8_t b = gWorkBits[i];
-    gWorkBits[i] = gThinMoreKept[i];
-    gThinMoreKept[i] = b;
+    gWorkBits[i] = gRun->pause.thinMoreKept[i];
+    gRun->pause.thinMoreKept[i] = b;
   }
-  thinningStepsRun = static_cast<int16_t>(thinningStepsRun + (undo ? -1 : 1));
+  gRun->pause.thinningStepsRun = static_cast<int16_t>(gRun->pause.thinningStepsRun + (undo ? -1 : 1));
   // The skeleton now shown is the one to carry on from: Done after an Undo
   // must not take it for a touch-up and thin it again.
   if (gDocument->Test(Flag::interactiveThinning)) {
     TakeSkeletonSnapshot();
-    ThinningWindowSetSteps(thinningStepsRun);
+    ThinningWindowSetSteps(gRun->pause.thinningStepsRun);
   }
   return true;
 }
 
 void DiscardThinMoreUndo() {
-  MemFreePtr(gThinMoreKept);
-  gThinMoreKept = nullptr;
+  MemFreePtr(gRun->pause.thinMoreKept);
+  gRun->pause.thinMoreKept = nullptr;
 }
 
 void LoadSkeleton() {
@@ -730,6 +724,6 @@ bool SaveSkeleton() {
 
 void FreeJunctionList() {
   FreeJunctionMemory();
-  MemFreePtr(gSkeletonSnapshot);
-  gSkeletonSnapshot = nullptr;
+  MemFreePtr(gRun->pause.skeletonSnapshot);
+  gRun->pause.skeletonSnapshot = nullptr;
 }

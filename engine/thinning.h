@@ -90,9 +90,8 @@ void ThinningWindowClose();
 // Every change is told to the host (gHost.thinningWindowChanged), which
 // shows the window.
 
-// The number of thinning steps run so far in this conversion (Thin More and
-// a post-edit step included).
-extern int16_t thinningStepsRun;
+// The number of thinning steps run so far in this conversion is
+// gRun->pause.thinningStepsRun (ThinningPause, engine/run_state.h).
 
 // Undo of Thin More. Keep: before the extra step, keeps the skeleton (the
 // working bitmap) and the step count aside; false when memory is short.

@@ -414,13 +414,13 @@ TEST_F(PauseTest, ThinMoreThenDoneRunsAStepEachAndRestoresTheImage) {
   EXPECT_TRUE(ThinningWindowPress(kThinMore).ok());
   EXPECT_TRUE(gDocument->Test(Flag::interactiveThinning));
   EXPECT_EQ(ThinningWindow().steps, 4);
-  EXPECT_EQ(thinningStepsRun, 4);
+  EXPECT_EQ(gRun->pause.thinningStepsRun, 4);
   EXPECT_EQ(gRun->plan.steps[gRun->next - 1], kStepPause);
 
   EXPECT_TRUE(ThinningWindowPress(kThinningDone).ok());
   EXPECT_FALSE(gDocument->Test(Flag::interactiveThinning));
   EXPECT_FALSE(ThinningWindow().open);
-  EXPECT_EQ(thinningStepsRun, 4);  // not touched up: no extra step
+  EXPECT_EQ(gRun->pause.thinningStepsRun, 4);  // not touched up: no extra step
   EXPECT_EQ(Bitmap(), original_);  // the image is back from the template
   EXPECT_FALSE(FileExists(ScratchFile(kStoreMemtemp).c_str()));
   EXPECT_GT(gPathCount, 0) << "the centerlines of the steps after the pause";
@@ -434,7 +434,7 @@ TEST_F(PauseTest, DoneAfterATouchUpRunsOneMoreStep) {
   ASSERT_TRUE(gDocument->Test(Flag::interactiveThinning));
   FillRect(20, 50, 40, 53);  // the user draws on the skeleton
   EXPECT_TRUE(ThinningWindowPress(kThinningDone).ok());
-  EXPECT_EQ(thinningStepsRun, 4);
+  EXPECT_EQ(gRun->pause.thinningStepsRun, 4);
   EXPECT_FALSE(gDocument->Test(Flag::interactiveThinning));
 }
 

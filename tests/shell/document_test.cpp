@@ -397,20 +397,20 @@ TEST_F(DocumentTest, UndoOfThinMoreRestoresTheStepCountAndSkeleton) {
   OpenWithArt();
   size_t bytes = static_cast<size_t>(gImage->rowBytes) * gImage->height;
   memset(gWorkBits, 0x7E, bytes);
-  thinningStepsRun = 5;
+  gRun->pause.thinningStepsRun = 5;
   RecordUndo(kUndoThinMore);
   memset(gWorkBits, 0x18, bytes);  // the extra step thinned further
-  thinningStepsRun = 6;
+  gRun->pause.thinningStepsRun = 6;
   UndoRedo();
   EXPECT_EQ(gDocument->undoKind, -kUndoThinMore);
-  EXPECT_EQ(thinningStepsRun, 5);
+  EXPECT_EQ(gRun->pause.thinningStepsRun, 5);
   EXPECT_EQ(gWorkBits[0], 0x7E);
   UndoRedo();
-  EXPECT_EQ(thinningStepsRun, 6);
+  EXPECT_EQ(gRun->pause.thinningStepsRun, 6);
   EXPECT_EQ(gWorkBits[bytes - 1], 0x18);
   DiscardUndo();
   EXPECT_EQ(gDocument->undoKind, kUndoNone);
-  thinningStepsRun = 0;
+  gRun->pause.thinningStepsRun = 0;
 }
 
 // Discarding a snapshot first commits the image window's pending work: a
