@@ -215,13 +215,13 @@ Status PluginResult(int16_t result) { return result == kAcquireCancelled ? Cance
 }  // namespace
 
 AcquireEntryPoint FindAcquireEntryPoint(LibHandle module, int item) {
-  char name[16];
+  char name[24];  // the symbol's prefix and any int
   snprintf(name, sizeof name, "ENTRYPOINT%d", item);
   return reinterpret_cast<AcquireEntryPoint>(LibSymbol(module, name));
 }
 
 const AcquireEntryInfo* FindAcquireEntryInfo(LibHandle module, int item) {
-  char name[16];
+  char name[24];  // the symbol's prefix and any int
   snprintf(name, sizeof name, "PiMI%d", item);
   return static_cast<const AcquireEntryInfo*>(LibSymbol(module, name));
 }

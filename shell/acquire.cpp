@@ -36,9 +36,10 @@ bool AppendEntry(const char* file, int resource, const char* text) {
   auto* entries = static_cast<AcquireListEntry*>(MemLock(gDocument->acquireList));
   AcquireListEntry& e = entries[count];
   memset(&e, 0, sizeof e);
-  strncpy(e.file, file, sizeof e.file - 1);
+  // Both fields stay zero-terminated: a longer text is cut to the field.
+  memcpy(e.file, file, strnlen(file, sizeof e.file - 1));
   e.resource = static_cast<uint16_t>(resource);
-  strncpy(e.text, text, sizeof e.text - 1);
+  memcpy(e.text, text, strnlen(text, sizeof e.text - 1));
   MemUnlock(gDocument->acquireList);
   gDocument->acquireCount = static_cast<int16_t>(count + 1);
   return true;
