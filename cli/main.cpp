@@ -1053,6 +1053,11 @@ int Run(int argc, char** argv) {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnInterrupt;
+  // The stop is polled for, never taken from an interrupted system call:
+  // calls restart, so that a plug-in's device read in progress (a scanner
+  // library reading its pipe) does not fail and turn the stop into "could
+  // not acquire an image". Our own loops retry on EINTR as well.
+  sa.sa_flags = SA_RESTART;
   // Ctrl+C is the Stop button; a terminal hang-up or a termination request
   // stops the same way, so the scratch folder is always cleaned up.
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);

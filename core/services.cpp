@@ -38,10 +38,14 @@ int16_t gInPos = 0;
 
 int16_t PollUserAbort() {
   if (gUserAbort) return gUserAbort;
-  uint32_t now = TickCount();
-  if (gPollStarted && now - gLastPollTick < 60) return gUserAbort;
+  if (gPollStarted && TickCount() - gLastPollTick < 60) return gUserAbort;
+  return PollUserAbortNow();
+}
+
+int16_t PollUserAbortNow() {
+  if (gUserAbort) return gUserAbort;
   gPollStarted = true;
-  gLastPollTick = now;
+  gLastPollTick = TickCount();
   PumpResult r = PumpEvents();
   if (r.escape || r.closeRequest || ProgressStopPressed()) RequestStop();
   return gUserAbort;

@@ -16,6 +16,10 @@
 // 60 ticks it pumps the events; Escape, the close request and the progress
 // window's Stop set `gUserAbort`. Returns `gUserAbort`.
 int16_t PollUserAbort();
+// The same without the 60-tick wait: for the end of a step that may have
+// lasted long (a plug-in's call), where a stop that came during it must be
+// seen before the step's result is taken as done.
+int16_t PollUserAbortNow();
 
 // ---------------------------------------------------------------------------
 // Progress window. ShowProgress (percent, text) opens ("Progress", with the

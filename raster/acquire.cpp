@@ -266,12 +266,16 @@ Status AcquireImage(void* module) {
         result = PluginResult(a.result);
         break;
       }
-      if (!a.record->data || PollUserAbort()) break;
+      // Each call may have read from the device for a long time: the stop
+      // is looked for after every one, not at most once a second.
+      if (!a.record->data || PollUserAbortNow()) break;
       result = TakeBlock(a);
     }
     int16_t lastResult = a.result;
     bool finished = Call(a, kAcquireFinish);
-    if (result.ok() && gUserAbort) result = StopStatus();
+    // A stop that came during the last call or the finish ends the
+    // acquisition with no image, as one during any earlier call does.
+    if (result.ok() && PollUserAbortNow()) result = StopStatus();
     if (result.ok() && lastResult != 0) result = PluginResult(lastResult);
     if (result.ok() && !finished) result = PluginResult(a.result);
   }

@@ -103,6 +103,7 @@ void Entry(int16_t selector, AcquireRecord* record, int32_t* data, int16_t* resu
     }
     case kAcquireContinue: {
       ++s.continues;
+      if (s.continues == s.stopAtContinue && s.stopAction) s.stopAction();
       bool done = gPlane >= (s.planar ? s.planes : 1);
       if (done || (s.nullFirst && s.continues == 1) || s.continues == s.cancelAtContinue) {
         record->data = nullptr;

@@ -17,6 +17,8 @@ struct TestAcquireScenario {
   int16_t badBlock;      // 1 bottom below the image, 2 row bytes too short, 3 a plane out of range
   int16_t nullFirst;     // no data at the first continue
   int16_t cancelAtContinue;  // the continue (1-based) that returns 1 (cancelled)
+  int16_t stopAtContinue;    // the continue (1-based) during which stopAction runs
+  void (*stopAction)();      // the host's stop arriving during that call (the test's)
   int32_t resolution;    // 16.16
   int32_t maxData;       // set in prepare when nonzero
   // Seen by the plug-in:

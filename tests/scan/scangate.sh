@@ -65,20 +65,34 @@ grep -q "Could not open the TWAIN source" "$work/none.txt" || fail "no message f
 [ ! -e "$work/none.tif" ] || fail "an unknown source left an image"
 
 # Stopped in the middle of the transfer: a slow scan (small reads with a
-# delay) interrupted after it began leaves no file and, under valgrind, no
-# block of ours lost (blocks the SANE libraries keep are suppressed), as a
-# whole acquisition does.
+# delay, some seconds in all) interrupted once it has begun leaves no file
+# and, under valgrind, no block of ours lost (blocks the SANE libraries keep
+# are suppressed), as a whole acquisition does. The scan has begun when the
+# backend's reader is there: the program runs one thread until the backend
+# starts its reader thread (or, built that way, its reader process) for the
+# scan, and ends it when the scan ends. The interrupt is sent then, not
+# after a fixed time: under load, valgrind's start alone can outlast any
+# fixed wait, and the stop would land in the conversion after the scan.
 if command -v valgrind > /dev/null; then
   vg=(valgrind --leak-check=full --keep-debuginfo=yes --suppressions="$(dirname "$0")/third_party.supp" --error-exitcode=9)
   printf 'resolution 100\ntest-picture "Color pattern"\n' > "$SANE_CONFIG_DIR/test.conf"
   "${vg[@]}" --log-file="$work/whole.vg" "$cli" -q --acquire 1 --save-image "$work/whole.tif" ||
     fail "the whole acquisition under valgrind failed"
-  printf 'resolution 100\ntest-picture "Color pattern"\nread-limit true\nread-limit-size 512\nread-delay true\nread-delay-duration 80000\n' \
+  printf 'resolution 100\ntest-picture "Color pattern"\nread-limit true\nread-limit-size 512\nread-delay true\nread-delay-duration 200000\n' \
     > "$SANE_CONFIG_DIR/test.conf"
   "${vg[@]}" --log-file="$work/stopped.vg" "$cli" -q --acquire 1 --save-image "$work/stopped.tif" \
     -o "$work/stopped.svg" 2> "$work/stopped.txt" &
   pid=$!
-  sleep 8
+  began=false
+  while kill -0 "$pid" 2> /dev/null; do
+    threads=$(ls "/proc/$pid/task" 2> /dev/null | wc -l)
+    if [ "$threads" -ge 2 ] || pgrep -P "$pid" > /dev/null; then
+      began=true
+      break
+    fi
+    sleep 0.1
+  done
+  $began || fail "the stopped acquisition ended before its scan was seen to begin"
   kill -INT "$pid" 2> /dev/null || true
   status=0
   wait "$pid" || status=$?

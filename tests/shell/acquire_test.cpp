@@ -182,6 +182,26 @@ TEST_F(AcquireTest, NoDataAtTheFirstContinueLeavesAWhiteImage) {
   EXPECT_EQ(notWhite, 0);
 }
 
+// A stop (Escape, Ctrl+C) that comes while the plug-in is in a call ends the
+// acquisition with no image, whichever call it comes in: the first block,
+// the last block (a poll right after the previous one), or the call that
+// says no more data. The plug-in is still finished.
+TEST_F(AcquireTest, AStopDuringAnyContinueEndsWithNoImage) {
+  scenario_->stopAction = QueueEscape;
+  for (int16_t at : {1, 2, 3, 4}) {
+    SCOPED_TRACE(at);
+    scenario_->stopAtContinue = at;
+    memset(scenario_->log, 0, sizeof scenario_->log);
+    scenario_->continues = 0;
+    Status s = Acquire();
+    EXPECT_EQ(s.kind, kStatusStopped);
+    EXPECT_FALSE(DocumentOpen());
+    EXPECT_EQ(scenario_->log[strlen(scenario_->log) - 1], '3');
+    EXPECT_EQ(scenario_->blocksLive, 0);
+  }
+  EXPECT_TRUE(MessageIds().empty());
+}
+
 // The plug-in's own failures and the user's cancel: no document, no message
 // from the host (the plug-in has told the user), finish only after a start
 // that succeeded, the plug-in's block freed.
