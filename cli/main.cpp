@@ -513,7 +513,7 @@ const CliOption kCliOptions[] = {
                Method::reverseImage),
     SettingBit("--separate-shapes", S::conversion, "shapes share their boundaries", &CS::optionFlags,
                Option::separateShapes),
-    SettingBit("--refine-curves", S::conversion, "fit each curve's control points to the traced pixels",
+    SettingBit("--refine-curves", S::conversion, "follow the pixels closely (finer polygon, fitted curves)",
                &CS::fitFlags, FitOption::refineCurves),
     Text("", "--settings", "FILE", S::conversion, "a settings presets file (TS.SET layout)",
          &Options::settingsFile, "a file name"),

@@ -25,6 +25,13 @@ int16_t erosionCount = 1;
 int32_t polygonRotation = 0;
 int16_t pathOpenState = 0;
 
+namespace {
+// Refine curves' polygon tolerance: this share of the written tolerance at
+// 300 pixels per inch, and at least this (squared pixels x 64: half a pixel).
+constexpr double kRefinePolygonShare = 0.35;
+constexpr int32_t kRefineLeastPolygon = 16;
+}  // namespace
+
 // The span's end vertex snaps to a junction and neither neighbour lies
 // closer to it: the curve must end there.
 bool HasJunctionStop(int32_t end);
@@ -321,19 +328,29 @@ bool BandTest(const Pt p[4], double length, int32_t i, int32_t b) {
 
 // --- Refine curves ------------------------------------------------------------------
 //
-// With Refine curves on, a curve the span search has chosen gets its two
-// control points fitted to the chain pixels it covers: its anchors and the
-// directions in which it leaves and reaches them stay (so smooth joins stay
-// smooth and corners stay corners), and the two handle lengths are chosen by
+// With Refine curves on, the polygon follows the pixels closely (its own
+// tolerance, ComputeFittingParameters), and a curve the span search has
+// chosen gets its two control points fitted to the chain pixels it covers.
+// The anchors stay. First the handles keep the directions in which the
+// curve leaves and reaches its anchors and only their lengths are fitted by
 // least squares over the chain pixels, parameterized by their length along
-// the chain and then moved to their nearest curve points. The fit is made in
-// art geometry, against the chain pixels moved onto the ink's edge as the
-// outline's lines are. The refined curve is kept when its handles point
-// forward and it passes the band test; otherwise the curve stays as it was.
+// the chain and then moved to their nearest curve points; from that curve
+// both control points are set free and fitted the same way, which lets a
+// curve bend where the pixels bend rather than where the span search's
+// tangents say (a join between two curves may then show a slight kink; the
+// outline lies closer to the ink). The fit is made in art geometry, against
+// the chain pixels moved onto the ink's edge as the outline's lines are. The
+// refined curve is kept when it passes the band test; otherwise the curve
+// stays as it was. A straight segment whose pixels bow away from it by more
+// than kBowedLine becomes a curve fitted the same way.
 
 // Least-squares fits, with the parameters moved to the nearest curve points
 // between them.
 constexpr int kRefineRounds = 2;
+// Rounds of the fit with free control points that follow.
+constexpr int kFreeRounds = 2;
+// Pixels this far (in pixels) from a straight segment make it a curve.
+constexpr double kBowedLine = 0.5;
 
 // Moves each parameter to the nearest curve point by one Newton step.
 void Reparameterize(const Pt p[4]) {
@@ -432,12 +449,65 @@ void RefineCurve(int32_t i, int32_t a, Pt curve[4], double length) {
     p[2] = {p[3].x + beta * t3.x, p[3].y + beta * t3.y};
     fitted = true;
   }
+  for (int round = 0; round < kFreeRounds; ++round) {
+    Reparameterize(p);
+    // B(t) = b0(t) P0 + b1(t) P1 + b2(t) P2 + b3(t) P3 with P1 and P2 free:
+    // the same 2 x 2 normal equations for x and for y.
+    double a11 = 0, a12 = 0, a22 = 0;
+    Pt r1{0, 0}, r2{0, 0};
+    for (size_t k = 0; k < n; ++k) {
+      double t = gFit.param[k], s = 1 - t;
+      double b0 = s * s * s, b1 = 3 * t * s * s, b2 = 3 * t * t * s, b3 = t * t * t;
+      Pt rest{gFit.chain[k].x - (p[0].x * b0 + p[3].x * b3), gFit.chain[k].y - (p[0].y * b0 + p[3].y * b3)};
+      a11 += b1 * b1;
+      a12 += b1 * b2;
+      a22 += b2 * b2;
+      r1 = {r1.x + b1 * rest.x, r1.y + b1 * rest.y};
+      r2 = {r2.x + b2 * rest.x, r2.y + b2 * rest.y};
+    }
+    double det = a11 * a22 - a12 * a12;
+    if (std::fabs(det) < 1e-12) break;
+    p[1] = {(r1.x * a22 - r2.x * a12) / det, (r1.y * a22 - r2.y * a12) / det};
+    p[2] = {(a11 * r2.x - a12 * r1.x) / det, (a11 * r2.y - a12 * r1.y) / det};
+    fitted = true;
+  }
   if (!fitted) return;
   // Back to the fitter's coordinates, where the band test samples the mask.
   Pt refined[4] = {curve[0], Minus(p[1], from.out), Minus(p[2], to.in), curve[3]};
   if (!BandTest(refined, length, i, a)) return;
   curve[1] = refined[1];
   curve[2] = refined[2];
+}
+
+// Refine curves: the curve that replaces the straight segment from vertex i
+// to i + 1 when its chain pixels bow away from the segment by more than
+// kBowedLine; false (the segment stays straight) otherwise. Outlines and
+// shared boundaries only, without Line recognition, whose straightening
+// works on straight segments.
+bool BowedLine(int32_t i, Pt curve[4], Pt* q1, Pt* q2) {
+  if (gRun->work.tracingMode == 1 || (gConvSettings->methodFlags & Method::lineRecognition)) return false;
+  Pt a = At(i), b = At(i + 1);
+  Pt d = Minus(b, a);
+  if (d.x == 0 && d.y == 0) return false;
+  curve[0] = a;
+  curve[1] = {a.x + d.x / 3, a.y + d.y / 3};
+  curve[2] = {a.x + 2 * d.x / 3, a.y + 2 * d.y / 3};
+  curve[3] = b;
+  const Pt straight1 = curve[1], straight2 = curve[2];
+  double length = ChainThirds(i, 1, q1, q2);
+  RefineCurve(i, 1, curve, length);
+  if (curve[1].x == straight1.x && curve[1].y == straight1.y && curve[2].x == straight2.x &&
+      curve[2].y == straight2.y)
+    return false;
+  // How far the pixels (RefineCurve's targets, in art geometry) lie from the
+  // segment as it would be drawn.
+  Pt s0 = Plus(a, VertexShift(i).out), s3 = Plus(b, VertexShift(i + 1).in);
+  Pt e = Minus(s3, s0);
+  double len = std::sqrt(Dot(e, e));
+  if (len == 0) return false;
+  double worst = 0;
+  for (const Pt& q : gFit.chain) worst = std::max(worst, std::fabs(Cross(e, Minus(q, s0))) / len);
+  return worst > kBowedLine;
 }
 
 // --- Self-approach rule ----------------------------------------------------------
@@ -770,8 +840,23 @@ void ComputeFittingParameters() {
   const ConversionSettings* s = gConvSettings;
   double sum = gImage->resolutionX + gImage->resolutionY;
   double r = sum > 0 ? std::sqrt(sum / 600) : 1;
-  int32_t p = static_cast<int32_t>((s->tolerance * 0.04 + 0.8) * r * 64);
+  // The polygon tolerance grows with the resolution up to 600 pixels per
+  // inch and no further: grown on, it let the edges of a 1200-dpi page lie 2
+  // pixels off gentle curves (1.33 times the exclusive-or of the best
+  // one-bit tracer's outlines; held at 600 dpi's 1.41 pixels, 1.19).
+  const double polygonR = std::min(r, std::sqrt(2.0));
+  int32_t p = static_cast<int32_t>((s->tolerance * 0.04 + 0.8) * polygonR * 64);
   polygonTolerance = p > 64 ? p : 64;
+  if (s->fitFlags & FitOption::refineCurves) {
+    // Refine curves' own polygon tolerance: a share of the written one at
+    // 300 pixels per inch, the same at every resolution (45, 0.84 pixels, at
+    // Tolerance 3). The written one grows with the square root of the
+    // resolution, so that at 1200 pixels per inch edges lay 2 pixels off
+    // gentle curves; the refined curves span the extra vertices, which cost
+    // a few per cent more segments.
+    int32_t q = static_cast<int32_t>((s->tolerance * 0.04 + 0.8) * kRefinePolygonShare * 64);
+    polygonTolerance = q > kRefineLeastPolygon ? q : kRefineLeastPolygon;
+  }
   double c = std::trunc((s->tolerance * 0.025 + 1.75) * r * 65536);
   curveTolerance = c > 81920 ? c : 81920;
   junctionSnapLimit = static_cast<int32_t>(30 * r);
@@ -873,6 +958,11 @@ void FitVertices() {
       if (gFit.refine) RefineCurve(i, a, curve, length);
       EmitCurve(i, a, curve[1], curve[2], q1, q2);
       i += a;
+      continue;
+    }
+    if (gFit.refine && lineType == 0 && BowedLine(i, curve, &q1, &q2)) {
+      EmitCurve(i, 1, curve[1], curve[2], q1, q2);
+      ++i;
       continue;
     }
     EmitLine(i, lineType);

@@ -86,10 +86,13 @@ inline constexpr uint8_t adaptivePalette = 0x04;
 // this byte (it was reserved, written as 0 and kept as read), so they keep
 // their meaning: the option is off.
 namespace FitOption {
-// Refine curves: after the fitter has chosen a curve, its two control points
-// are fitted to the chain pixels it covers by least squares (same segments,
-// same anchors, same tangent directions), kept only when the refined curve
-// passes the band test.
+// Refine curves: the polygon follows the pixels more closely (a tolerance of
+// its own that does not grow with the resolution), and after the fitter has
+// chosen a curve its two control points are fitted to the chain pixels it
+// covers by least squares (the same anchors; first along the curve's
+// tangents, then free), kept only when the refined curve passes the band
+// test; a straight segment whose pixels bow away from it becomes such a
+// curve.
 inline constexpr uint8_t refineCurves = 0x01;
 }  // namespace FitOption
 

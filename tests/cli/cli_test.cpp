@@ -874,6 +874,11 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
       // and back, and its path is split at that anchor.
       {"diamond", [](int x, int y, const uint8_t* const* c) { return std::abs(x - 20) + std::abs(y - 16) <= 15 ? c[0] : c[4]; },
        true, true},
+      // A quarter disc in a corner: a curved boundary between two areas
+      // that both reach the frame (its colors are not checked: Unlimited
+      // Colors' mean of the disc takes in a few pixels across the curve).
+      {"arc",
+       [](int x, int y, const uint8_t* const* c) { return x * x + y * y < 30 * 30 ? c[0] : c[1]; }, false, false},
   };
   const uint8_t* const colors[] = {kRed, kBlue, kYellow, kGreen, kWhite};
   std::vector<std::pair<std::string, Picture>> inputs;
@@ -894,14 +899,18 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
     // Limited Colors fills with the colors of the codes' cube cells; the
     // others with the mean of the area's pixels, which a flat area keeps.
     const int tolerance = std::string(mode) == "limited" ? 64 : 3;
-    const int madeCount = static_cast<int>(std::size(fixtures));
-    for (int k = 0; k < madeCount + 2; ++k) {
-      const bool made = k < madeCount;
-      const std::string input =
-          made ? inputs[static_cast<size_t>(k)].first : k == madeCount ? "halves-cmyk.tif" : "ramp16.tif";
-      const Fixture* f = made ? &fixtures[k] : k == madeCount ? &fixtures[0] : nullptr;
-      SCOPED_TRACE(input + " " + mode);
-      CliRun r = Cli({"-q", "--colors", mode, input, "-o", "art.eps"});
+    // Each input as written and with Refine curves, whose curves are fitted
+    // once for both sides of a boundary too.
+    const int inputCount = static_cast<int>(std::size(fixtures)) + 2;
+    for (int run = 0; run < 2 * inputCount; ++run) {
+      const bool refine = run >= inputCount;
+      const int k = run % inputCount, made = k < inputCount - 2;
+      const std::string input = made ? inputs[static_cast<size_t>(k)].first
+                                     : k == inputCount - 2 ? "halves-cmyk.tif" : "ramp16.tif";
+      const Fixture* f = made ? &fixtures[k] : k == inputCount - 2 ? &fixtures[0] : nullptr;
+      SCOPED_TRACE(input + " " + mode + (refine ? " refined" : ""));
+      CliRun r = refine ? Cli({"-q", "--refine-curves", "--colors", mode, input, "-o", "art.eps"})
+                        : Cli({"-q", "--colors", mode, input, "-o", "art.eps"});
       ASSERT_EQ(r.status, 0) << r.err;
       std::string art = ReadFileBytes(PathIn("art.eps"));
       // Rendered without anti-aliasing over a magenta page, nothing shows through.

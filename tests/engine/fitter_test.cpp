@@ -485,10 +485,95 @@ TEST_F(FitterTest, TracedShapesCoverTheirInk) {
   }
 }
 
-// Refine curves: the same segments through the same anchors, leaving and
-// reaching them in the same directions (smooth joins stay smooth); only the
-// handle lengths change, and the curves follow the ink more closely.
-TEST_F(FitterTest, RefinedCurvesKeepSegmentsAnchorsAndTangentsAndFollowTheInk) {
+// The points of path `index` (pixels), its curves flattened into 32 steps.
+std::vector<std::pair<double, double>> OutlinePoints(int index) {
+  std::vector<int16_t> w = PathWords(index);
+  std::vector<std::pair<double, double>> pts;
+  double s = gArtScale;
+  double x = (w[0] & 0x7FFF) / s, y = (w[1] & 0x7FFF) / s;
+  bool curve = w[0] & 0x8000;
+  pts.push_back({x, y});
+  for (size_t i = 2; i + 1 < w.size();) {
+    size_t at = curve ? i + 4 : i;
+    double nx = (w[at] & 0x7FFF) / s, ny = (w[at + 1] & 0x7FFF) / s;
+    if (curve) {
+      double c1x = w[i] / s, c1y = w[i + 1] / s, c2x = w[i + 2] / s, c2y = w[i + 3] / s;
+      for (int k = 1; k < 32; ++k) {
+        double t = k / 32.0, u = 1 - t;
+        pts.push_back({u * u * u * x + 3 * t * u * u * c1x + 3 * t * t * u * c2x + t * t * t * nx,
+                       u * u * u * y + 3 * t * u * u * c1y + 3 * t * t * u * c2y + t * t * t * ny});
+      }
+    }
+    pts.push_back({nx, ny});
+    curve = w[at] & 0x8000;
+    x = nx;
+    y = ny;
+    i = at + 2;
+  }
+  return pts;
+}
+
+// Refine curves follows a circle closely at every resolution (its polygon
+// tolerance does not grow with the resolution, as the written one does):
+// the filled paths differ from the disc's pixels in at most a sixth of its
+// boundary pixels, never in more than without Refine curves, and the
+// outline keeps within half a pixel of the circle all the way round.
+TEST_F(FitterTest, RefinedOutlinesFollowACircleAtEveryResolution) {
+  struct Case {
+    int r;
+    double dpi;
+  } const cases[] = {{6, 300}, {20, 300}, {45, 300}, {90, 300}, {20, 1200}, {45, 1200}, {90, 1200}, {90, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("radius " + std::to_string(c.r) + " at " + std::to_string(static_cast<int>(c.dpi)) + " dpi");
+    const int size = 2 * c.r + 12, centre = size / 2;
+    int differ[2] = {0, 0}, boundary = 0;
+    double nearest = 1e9, farthest = 0;
+    for (int refine = 0; refine < 2; ++refine) {
+      MakeBitmapImage(size, size, c.dpi);
+      // The disc holds the pixels whose centres lie within R = r + 1/2 of
+      // the circle's centre (no pixel centre lies on that circle).
+      const double R = c.r + 0.5;
+      for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+          if (std::hypot(x - centre, y - centre) <= R) SetWorkPixel(x, y);
+      std::vector<uint8_t> input(static_cast<size_t>(size) * size);
+      for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) input[static_cast<size_t>(y) * size + x] = static_cast<uint8_t>(GetPixel(gWorkBits, x, y));
+      gConvSettings->fitFlags = refine ? FitOption::refineCurves : 0;
+      BeginConversion();
+      OutlineAll();
+      ASSERT_EQ(gPathCount, 1);
+      std::vector<uint8_t> out = RasterizePaths(size, size);
+      for (size_t k = 0; k < out.size(); ++k) differ[refine] += out[k] != input[k];
+      if (refine) {
+        for (const auto& [x, y] : OutlinePoints(0)) {
+          double d = std::hypot(x - (centre + 0.5), y - (centre + 0.5));
+          nearest = std::min(nearest, d);
+          farthest = std::max(farthest, d);
+        }
+        auto ink = [&](int x, int y) {
+          return x >= 0 && y >= 0 && x < size && y < size && input[static_cast<size_t>(y) * size + x];
+        };
+        for (int y = 0; y < size; ++y)
+          for (int x = 0; x < size; ++x)
+            boundary += ink(x, y) && !(ink(x - 1, y) && ink(x + 1, y) && ink(x, y - 1) && ink(x, y + 1));
+      }
+      DeleteAllPaths();
+      EndConversion();
+    }
+    gConvSettings->fitFlags = 0;
+    EXPECT_LE(differ[1], differ[0]);
+    EXPECT_LE(differ[1], boundary / 6) << boundary << " boundary pixels";
+    // Within half a pixel of the circle all the way round.
+    EXPECT_GE(nearest, c.r + 0.5 - 0.5);
+    EXPECT_LE(farthest, c.r + 0.5 + 0.5);
+  }
+}
+
+// Refine curves follows shapes with corners between curves, rings and
+// ellipses at least as closely as the written fitter, and more closely on
+// most.
+TEST_F(FitterTest, RefinedOutlinesFollowTheInkMoreClosely) {
   auto ellipse = [] {
     for (int y = 0; y < 100; ++y)
       for (int x = 0; x < 160; ++x) {
@@ -507,7 +592,6 @@ TEST_F(FitterTest, RefinedCurvesKeepSegmentsAnchorsAndTangentsAndFollowTheInk) {
   const std::function<void()> shapes[] = {ellipse, ring, blob};
   int improved = 0;
   for (const auto& draw : shapes) {
-    std::vector<int16_t> words[2];
     int differ[2];
     for (int refine = 0; refine < 2; ++refine) {
       MakeBitmapImage(160, 100);
@@ -515,15 +599,10 @@ TEST_F(FitterTest, RefinedCurvesKeepSegmentsAnchorsAndTangentsAndFollowTheInk) {
       std::vector<uint8_t> input(160 * 100);
       for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 160; ++x) input[y * 160 + x] = static_cast<uint8_t>(GetPixel(gWorkBits, x, y));
-      BeginConversion();
       gConvSettings->fitFlags = refine ? FitOption::refineCurves : 0;
+      BeginConversion();
       OutlineAll();
       ASSERT_GE(gPathCount, 1);
-      for (int p = 0; p < gPathCount; ++p) {
-        std::vector<int16_t> w = PathWords(p);
-        words[refine].insert(words[refine].end(), w.begin(), w.end());
-        words[refine].push_back(-1);
-      }
       std::vector<uint8_t> out = RasterizePaths(160, 100);
       differ[refine] = 0;
       for (size_t k = 0; k < out.size(); ++k) differ[refine] += out[k] != input[k];
@@ -531,36 +610,6 @@ TEST_F(FitterTest, RefinedCurvesKeepSegmentsAnchorsAndTangentsAndFollowTheInk) {
       EndConversion();
     }
     gConvSettings->fitFlags = 0;
-    ASSERT_EQ(words[0].size(), words[1].size()) << "the same segments";
-    bool changed = false;
-    for (size_t k = 0; k < words[0].size();) {
-      if (words[0][k] == -1) {
-        ++k;
-        continue;
-      }
-      // An anchor (x, y), followed by four control words when a curve leaves it.
-      EXPECT_EQ(words[1][k], words[0][k]);
-      EXPECT_EQ(words[1][k + 1], words[0][k + 1]);
-      bool curve = words[0][k] & 0x8000;
-      if (!curve || k + 7 >= words[0].size()) {
-        k += 2;
-        continue;
-      }
-      double ax = words[0][k] & 0x7FFF, ay = words[0][k + 1] & 0x7FFF;
-      double bx = words[0][k + 6] & 0x7FFF, by = words[0][k + 7] & 0x7FFF;
-      for (int c = 0; c < 2; ++c) {
-        double ox = c == 0 ? ax : bx, oy = c == 0 ? ay : by;
-        double u0 = words[0][k + 2 + 2 * c] - ox, v0 = words[0][k + 3 + 2 * c] - oy;
-        double u1 = words[1][k + 2 + 2 * c] - ox, v1 = words[1][k + 3 + 2 * c] - oy;
-        changed = changed || u0 != u1 || v0 != v1;
-        // The same direction, within the rounding of the control words.
-        double cross = u0 * v1 - v0 * u1, len = std::hypot(u0, v0) * std::hypot(u1, v1);
-        EXPECT_LE(std::fabs(cross), 2.0 * (std::hypot(u0, v0) + std::hypot(u1, v1)) + 1e-9 * len);
-        EXPECT_GT(u0 * u1 + v0 * v1, 0) << "a handle turned round";
-      }
-      k += 6;
-    }
-    EXPECT_TRUE(changed);
     EXPECT_LE(differ[1], differ[0]);
     improved += differ[1] < differ[0];
   }
