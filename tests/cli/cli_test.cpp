@@ -391,13 +391,14 @@ TEST_F(CliTest, SettingsReachTheConversion) {
   Bitmap want = ReadPnm(ReadFileBytes(Data("drawing.pbm")));
   EXPECT_LT(Mismatch(PathIn("mixed.eps"), want, 400, 267), 0.15);
   EXPECT_GT(Mismatch(PathIn("reverse.eps"), want, 400, 267), 0.5);
-  // Refine curves keeps the segments and moves control points.
+  // Refine curves changes the art and follows the drawing at least as
+  // closely.
   r = Cli({"-q", "--refine-curves", Data("drawing.tif"), "-o", "refined.eps"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string refined = ReadFileBytes(PathIn("refined.eps")), mixed = ReadFileBytes(PathIn("mixed.eps"));
-  EXPECT_EQ(curves(refined), curves(mixed));
+  EXPECT_GT(curves(refined), 0);
   EXPECT_NE(refined.substr(refined.find("%%EndSetup")), mixed.substr(mixed.find("%%EndSetup")));
-  EXPECT_LT(Mismatch(PathIn("refined.eps"), want, 400, 267), 0.15);
+  EXPECT_LE(Mismatch(PathIn("refined.eps"), want, 400, 267), Mismatch(PathIn("mixed.eps"), want, 400, 267));
 }
 
 TEST_F(CliTest, AnOutputNeverReplacesAnInput) {
