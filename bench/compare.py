@@ -137,7 +137,7 @@ def main():
     work = args.keep or tempfile.mkdtemp(prefix="tess-bench-")
     os.makedirs(work, exist_ok=True)
     header = ("image", "pixels", "black%", "time ours s", "time refined s", "time potrace s", "ratio",
-              "ratio refined", "peak ours MiB", "peak potrace MiB", "segs ours", "segs potrace", "xor ours",
+              "ratio refined", "peak ours MiB", "peak refined MiB", "peak potrace MiB", "segs ours", "segs refined", "segs potrace", "xor ours",
               "xor refined", "xor potrace")
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
@@ -154,7 +154,7 @@ def main():
             runs = [measured([args.cli, "-q", tif, "-o", ours], work) for _ in range(args.repeat)]
             t_ours, m_ours, rc = min(runs)
             runs = [measured([args.cli, "-q", "--refine-curves", tif, "-o", refined], work) for _ in range(args.repeat)]
-            t_ref, _, rc_ref = min(runs)
+            t_ref, m_ref, rc_ref = min(runs)
             runs = [measured(["potrace", "-e", "-c", "-o", theirs, pbm], work) for _ in range(args.repeat)]
             t_pot, m_pot, rc_pot = min(runs)
             ok = art_saved(rc) and os.path.exists(ours)
@@ -164,8 +164,10 @@ def main():
                      timed_cell(t_ref, rc_ref) if ok_ref else "failed (%d)" % rc_ref, "%.3f" % t_pot,
                      "%.2f" % (t_ours / t_pot) if ok and t_pot > 0 else "-",
                      "%.2f" % (t_ref / t_pot) if ok_ref and t_pot > 0 else "-",
-                     "%.1f" % (m_ours / 1024) if ok else "-", "%.1f" % (m_pot / 1024),
-                     str(our_segments(ours)) if ok else "-", str(potrace_segments(pbm, work)),
+                     "%.1f" % (m_ours / 1024) if ok else "-", "%.1f" % (m_ref / 1024) if ok_ref else "-",
+                     "%.1f" % (m_pot / 1024),
+                     str(our_segments(ours)) if ok else "-", str(our_segments(refined)) if ok_ref else "-",
+                     str(potrace_segments(pbm, work)),
                      "%.4f" % fidelity(pbm, ours, dpi, work) if ok else "-",
                      "%.4f" % fidelity(pbm, refined, dpi, work) if ok_ref else "-",
                      "%.4f" % fidelity(pbm, theirs, 72, work) if rc_pot == 0 else "-"]
