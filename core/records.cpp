@@ -106,6 +106,7 @@ void ResetRecords() {
   gImage->sourceType = kSourceUnknown;
   gDocument->redrawNextPath = -1;
   gDocument->decimalSeparator = '.';
+  gDocument->paintColor = 0xFF000000u;
   gUserAbort = 0;
   gPathCount = 0;
   gHiddenPathCount = 0;

@@ -110,8 +110,9 @@ enum UndoKind : int16_t {
 // The kind's name as the Edit menu shows it; "" for the unused kinds.
 const char* UndoKindName(int kind);
 
-// Rows of a one-bit bitmap kept aside: `count` rows of the working bitmap's
-// row length from row `top`.
+// Rows kept aside: `count` rows from row `top`, of a one-bit bitmap with the
+// working bitmap's row length, or (the Undo of a pixel edit of a gray or
+// color image) of the sample store, `rowBytes` bytes each.
 struct BitRows {
   uint8_t* rows;
   int32_t top;
@@ -181,6 +182,14 @@ struct DocumentRecord {
   // default.
   uint8_t acquireQuiet;
   char acquireSource[64];
+  // The paint swatch: the color the Pencil, the Line and Fill paint with and
+  // the Eyedropper picks up; C, M, Y, K bytes with C in the low byte (black,
+  // 0xFF000000, when the program starts).
+  uint32_t paintColor;
+  // The Undo of a pixel edit (a stroke, Fill, Clear): the rows it changed,
+  // and for a gray or color image their samples as they were before
+  // (engine/touchup.h).
+  BitRows pixelUndo;
 
   bool Test(DocFlag f) const { return (flags[f.byte] & f.mask) != 0; }
   void Set(DocFlag f) { flags[f.byte] |= f.mask; }

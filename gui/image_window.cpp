@@ -364,6 +364,7 @@ void ImageWindow::paintEvent(QPaintEvent* e) {
   // Only what was asked for: the crawl repaints small blocks many times a second.
   for (const QRect& r : e->region()) p.drawImage(r, canvas_, r);
   PaintSelection(p, e->region());
+  PaintTouchUp(p);
 }
 
 void ImageWindow::scrollContentsBy(int dx, int dy) {
@@ -451,6 +452,7 @@ void ImageWindow::mousePressEvent(QMouseEvent* e) {
     return;
   }
   if (SelectionPress(e)) return;
+  if (TouchUpPress(e)) return;
   if (tool == kToolPan) {
     pressTool_ = tool;
     tracking_ = true;
@@ -468,6 +470,7 @@ void ImageWindow::mousePressEvent(QMouseEvent* e) {
 
 void ImageWindow::mouseMoveEvent(QMouseEvent* e) {
   if (SelectionMove(e)) return;
+  if (TouchUpMove(e)) return;
   if (tracking_ && artDrag_ != ArtDrag::none) {
     ArtMove(e);
     return;
@@ -480,6 +483,7 @@ void ImageWindow::mouseMoveEvent(QMouseEvent* e) {
 
 void ImageWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (SelectionRelease(e)) return;
+  if (TouchUpRelease(e)) return;
   if (!tracking_) return;
   if (artDrag_ != ArtDrag::none) ArtRelease(e);
   tracking_ = false;

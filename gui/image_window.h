@@ -90,6 +90,18 @@ class ImageWindow : public QAbstractScrollArea {
   void BuildSelectionOutline();
   void PaintSelection(QPainter& p, const QRegion& region);
   QPoint ImagePixel(QPointF at) const;
+  // The Pencil, the Line, the Eraser and the Eyedropper
+  // (gui/touchup_tools.cpp): strokes painted into the image as the pointer
+  // moves, the Line's rubber band, the Eyedropper's sample.
+  bool TouchUpPress(QMouseEvent* e);
+  bool TouchUpMove(QMouseEvent* e);
+  bool TouchUpRelease(QMouseEvent* e);
+  void PaintTouchUp(QPainter& p);
+  // Draws image rows top..bottom (columns left..right) of the pixel image
+  // again and shows them.
+  void RedrawImagePixels(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  int touchTool_ = -1;           // the touch-up tool being dragged, or -1
+  QPoint touchFrom_, touchLast_;  // image pixels: the press, the last point
   // The mouse work of the selection and path tools over the art: a press
   // picks what the drag works on, the drag shows its feedback in
   // exclusive-or over the canvas, the release commits and redraws only the

@@ -473,6 +473,10 @@ void DispatchCommand(int command) {
       break;
     case kCmdClear:
       if (gPathCount > 0 && gDocument->selectedPathCount > 0) DeleteSelectedPaths();
+      else if (gPathCount == 0) PixelSelectionCommand(command);
+      break;
+    case kCmdFill:
+      PixelSelectionCommand(command);
       break;
     case kCmdCut:
     case kCmdCopy: CopyArtToClipboard(command == kCmdCut); break;

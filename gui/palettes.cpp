@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "art/render.h"
 #include "core/records.h"
 #include "gui/app.h"
 #include "gui/dialogs/dialog_common.h"
@@ -20,6 +21,7 @@
 #include "gui/image_window.h"
 #include "platform/string_ids.h"
 #include "shell/info.h"
+#include "shell/commands.h"
 #include "shell/prefs.h"
 #include "shell/tools.h"
 #include "shell/view.h"
@@ -67,12 +69,15 @@ class Toolbox : public QWidget {
       // A tool that cannot be chosen now is dimmed by a gray wash.
       if (!ToolCanBeChosen(t)) p.fillRect(cell, QColor(236, 236, 236, 170));
     }
-    // The paint swatch: the current paint (black) inside a frame.
+    // The paint swatch: the current paint color inside a frame.
     QRect swatch(4, kToolSwatchTop + 4, width() - 8, 36 - 8);
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
     p.drawRect(swatch.adjusted(0, 0, -1, -1));
-    p.fillRect(swatch.adjusted(4, 4, -4, -4), Qt::black);
+    const uint32_t paint = gDocument->paintColor;
+    const uint8_t cmyk[4] = {static_cast<uint8_t>(paint), static_cast<uint8_t>(paint >> 8),
+                             static_cast<uint8_t>(paint >> 16), static_cast<uint8_t>(paint >> 24)};
+    p.fillRect(swatch.adjusted(4, 4, -4, -4), QColor::fromRgb(DisplayColor(cmyk)));
   }
 
   void mousePressEvent(QMouseEvent* e) override {
@@ -91,6 +96,11 @@ class Toolbox : public QWidget {
     }
     if (p == kToolMagicWand) {
       RunMagicWandOptions(Main());
+      return;
+    }
+    if (p == kToolEyedropper) {
+      // The swatch's color into the selected pixels.
+      if (CommandEnabled(kCmdFill)) DispatchCommand(kCmdFill);
       return;
     }
     auto* image = static_cast<ImageWindow*>(gDocument->imageWindow);

@@ -111,11 +111,10 @@ const MenuItemDef* Items(const MenuItemDef (&items)[N], int* count) {
   return items;
 }
 
-// Commands whose work is not in the program yet (Fill, the Paint Style
-// palette): their items stay greyed rather than doing nothing.
+// Commands whose work is not in the program yet (the Paint Style palette):
+// their items stay greyed rather than doing nothing.
 bool NotBuilt(int c) {
   switch (c) {
-    case kCmdFill:
     case kCmdPaintStyle:
       return true;
     default:

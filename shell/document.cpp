@@ -11,6 +11,7 @@
 #include "engine/conversion.h"
 #include "engine/levels.h"
 #include "engine/thinning.h"
+#include "engine/touchup.h"
 #include "output/art_writer.h"
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
@@ -365,26 +366,6 @@ void RecordUndo(int kind) {
   }
 }
 
-namespace {
-
-// Undo (positive kind) or Redo (negative kind) of a Fill or Clear. Undo is
-// possible while the edit is pending: a bilevel image gets the pixels the
-// edit took, which the backup plane holds, ORed back; Redo takes them out
-// again. False when there is nothing to undo.
-bool UndoFill(bool undo) {
-  if (undo && !gDocument->Test(Flag::fillUndoPending)) return false;
-  gDocument->Clear(Flag::fillUndoPending);
-  if (gImage->bitsPerSample < 2 && gWorkBits && gBackupBits) {
-    size_t n = RowBytes() * static_cast<size_t>(gImage->height);
-    for (size_t i = 0; i < n; ++i)
-      gWorkBits[i] = static_cast<uint8_t>(undo ? gWorkBits[i] | gBackupBits[i] : gWorkBits[i] & ~gBackupBits[i]);
-  }
-  RefreshImageWindow();
-  return true;
-}
-
-}  // namespace
-
 void UndoRedo() {
   int kind = gDocument->undoKind < 0 ? -gDocument->undoKind : gDocument->undoKind;
   if (kind == kUndoNone) return;
@@ -397,13 +378,13 @@ void UndoRedo() {
   } else if (kind >= kUndoMarquee && kind <= kUndoSelectSimilar) {
     stepped = ExchangeSelectionUndo();
   } else if (kind >= kUndoPencil && kind <= kUndoLine) {
-    // The stroke's pixels are exchanged by the image window's tools, while
+    // The stroke's rows are exchanged with what they held before, while
     // the stroke is not yet committed.
-    stepped = gDocument->Test(Flag::pixelUndoPending);
+    stepped = gDocument->Test(Flag::pixelUndoPending) && ExchangePixelUndo();
   } else if (kind == kUndoLevels) {
     stepped = UndoLevels();
   } else if (kind == kUndoFill || kind == kUndoClear) {
-    stepped = UndoFill(undo);
+    stepped = gDocument->Test(Flag::fillUndoPending) && ExchangePixelUndo();
   } else if (kind == kUndoThinMore) {
     stepped = ExchangeThinMoreUndo(undo);
   } else {
@@ -426,6 +407,7 @@ void DiscardUndo() {
   // needed), a stroke or a fill stays as drawn.
   CommitPendingLevels();
   DiscardLevelsUndo();
+  CommitPixelEdit();
   gDocument->Clear(Flag::pixelUndoPending);
   gDocument->Clear(Flag::fillUndoPending);
   if (gDocument->undoKind == kUndoThinMore || gDocument->undoKind == -kUndoThinMore) DiscardThinMoreUndo();

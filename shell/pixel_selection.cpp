@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/records.h"
+#include "engine/touchup.h"
 #include "shell/commands.h"
 #include "shell/document.h"
 
@@ -16,6 +17,8 @@ Status Change(int kind, int16_t combine, F change) {
   gDocument->selectCombine = combine;
   gDocument->Set(Flag::wandRunning);
   Status result = change();
+  // A Fill or Clear that painted nothing leaves nothing to undo.
+  if (!result.ok() && (kind == kUndoFill || kind == kUndoClear)) DiscardUndo();
   gDocument->Clear(Flag::wandRunning);
   gDocument->selectCombine = 0;
   ShowStatus(result);
@@ -37,6 +40,8 @@ Status PixelSelectionCommand(int command) {
     case kCmdSelectInverse: return Change(kUndoSelectInverse, 0, [] { return InvertSelection(); });
     case kCmdGrowSelection: return Change(kUndoGrowSelection, 0, [] { return GrowSelection(); });
     case kCmdSelectSimilar: return Change(kUndoSelectSimilar, 0, [] { return SelectSimilar(); });
+    case kCmdFill: return Change(kUndoFill, 0, [] { return FillSelection(); });
+    case kCmdClear: return Change(kUndoClear, 0, [] { return ClearSelection(); });
     default: return Failed();
   }
 }

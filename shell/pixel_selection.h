@@ -10,7 +10,8 @@
 #include "engine/selection.h"
 
 // Edit > Select All, Select None, Select Inverse, Grow Selection and Select
-// Similar (combine mode 0). Failed when the command does not apply.
+// Similar (combine mode 0), Fill and Clear of the selected pixels. Failed
+// when the command does not apply.
 Status PixelSelectionCommand(int command);
 // The Marquee's drag from (x0, y0) to (x1, y1) in image pixels, both
 // corners included; `combine` from the keys held when the button went down

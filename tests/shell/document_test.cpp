@@ -375,22 +375,6 @@ TEST_F(DocumentTest, PixelUndoKindsFollowTheirPendingFlag) {
   }
 }
 
-// Undo of a Fill or Clear of a bilevel image ORs the backup plane (the
-// pixels the edit took away) back into the working bitmap and ends the
-// pending state.
-TEST_F(DocumentTest, UndoOfAClearMergesTheBackupPlaneBack) {
-  OpenWithArt();
-  ASSERT_TRUE(AllocBackupBits());
-  size_t bytes = static_cast<size_t>(gImage->rowBytes) * gImage->height;
-  memset(gWorkBits, 0x0F, bytes);
-  memset(gBackupBits, 0x30, bytes);
-  RecordUndo(kUndoClear);
-  UndoRedo();
-  EXPECT_EQ(gDocument->undoKind, -kUndoClear);
-  EXPECT_FALSE(gDocument->Test(Flag::fillUndoPending));
-  for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(gWorkBits[i], 0x3F) << i;
-}
-
 // Thin More: the snapshot keeps the skeleton and the step count; Undo puts
 // them back, Redo takes the extra step's result again.
 TEST_F(DocumentTest, UndoOfThinMoreRestoresTheStepCountAndSkeleton) {

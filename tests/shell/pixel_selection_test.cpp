@@ -6,12 +6,17 @@
 #include <vector>
 
 #include "art/pathstore.h"
+#include "art/render.h"
 #include "core/records.h"
 #include "engine/conversion.h"
+#include "engine/custom_colors.h"
+#include "engine/touchup.h"
 #include "raster/sample_store.h"
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/pixel_selection.h"
+#include "shell/tools.h"
+#include "shell/touchup.h"
 #include "tests/raster/raster_helpers.h"
 #include "tests/support/support.h"
 
@@ -56,6 +61,16 @@ class PixelSelection : public TessTest {
     return rows;
   }
   static bool Selected() { return gDocument->Test(Flag::pixelSelection); }
+  // The sample store, every row.
+  static std::string Samples() {
+    std::string all;
+    for (int y = 0; y < storeRows; ++y) all.append(reinterpret_cast<const char*>(SampleRow(y)), storeRowLength);
+    return all;
+  }
+  // The samples of pixel (x, y).
+  static std::string Pixel(int x, int y) {
+    return std::string(reinterpret_cast<const char*>(SampleRow(y)) + x * storeSamples, storeSamples);
+  }
   // A Marquee step on images too small for a drag: its Undo step and the
   // rectangle of columns l..r and rows t..b.
   static void Marquee(int l, int t, int r, int b) {
@@ -257,6 +272,166 @@ TEST_F(PixelSelection, AConversionKeepsToTheSelectionAndLeavesItInPlace) {
   ASSERT_EQ(gPathCount, 1);
   EXPECT_GT(gPaths[0].bounds[0], 30 * gArtScale);  // the right square's path only
   EXPECT_EQ(Bits(), mask);
+}
+
+// Fill paints the selected samples in the swatch's color and Clear makes
+// them white; Undo and Redo give back the store byte for byte, and the
+// selection stays. Gray samples take 255 - K, RGB samples the screen color.
+TEST_F(PixelSelection, FillAndClearOfGrayAndColorImagesUndoByteForByte) {
+  const struct {
+    const char* name;
+    std::string header;
+    int samples;
+  } kinds[] = {{"gray", "P5 6 4 255\n", 1}, {"rgb", "P6 6 4 255\n", 3}};
+  const uint8_t cyan[4] = {255, 0, 0, 64};  // C, M, Y, K
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    std::string body;
+    for (int i = 0; i < 6 * 4 * k.samples; ++i) body += static_cast<char>(i * 7);
+    ASSERT_TRUE(OpenAs(Dir(), k.header + body, std::string(k.name) + ".pnm"));
+    const std::string original = Samples();
+    gDocument->paintColor = 0x40000000u | 0xFFu;  // the cyan above
+    EXPECT_FALSE(PixelSelectionCommand(kCmdFill).ok());  // nothing selected
+    Marquee(1, 1, 4, 2);
+    const Rows mask = Bits();
+    ASSERT_TRUE(PixelSelectionCommand(kCmdFill).ok());
+    EXPECT_EQ(gDocument->undoKind, kUndoFill);
+    uint32_t rgb = DisplayColor(cyan);
+    std::string ink = k.samples == 1 ? std::string(1, static_cast<char>(255 - 64))
+                                     : std::string{static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8),
+                                                   static_cast<char>(rgb)};
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        bool in = x >= 1 && x <= 4 && y >= 1 && y <= 2;
+        EXPECT_EQ(Pixel(x, y), in ? ink : original.substr((y * 6 + x) * k.samples, k.samples)) << x << "," << y;
+      }
+    const std::string filled = Samples();
+    UndoRedo();
+    EXPECT_EQ(Samples(), original);
+    EXPECT_EQ(gDocument->undoKind, -kUndoFill);
+    UndoRedo();
+    EXPECT_EQ(Samples(), filled);
+    EXPECT_EQ(Bits(), mask);
+    EXPECT_TRUE(Selected());
+
+    ASSERT_TRUE(PixelSelectionCommand(kCmdClear).ok());
+    EXPECT_EQ(Pixel(1, 1), std::string(k.samples, '\xFF'));
+    EXPECT_EQ(Pixel(0, 0), original.substr(0, k.samples));
+    UndoRedo();
+    EXPECT_EQ(Samples(), filled);  // the Fill was committed before the Clear
+    UndoRedo();
+    EXPECT_EQ(Pixel(4, 2), std::string(k.samples, '\xFF'));
+    EXPECT_EQ(Bits(), mask);
+    DiscardUndo();
+    CloseDocument();
+  }
+}
+
+// Clear of a one-bit selection: the selected black pixels go with the
+// selection; Undo brings both back, Redo takes them again, and once the step
+// is committed dropping a later selection shows the cleared image.
+TEST_F(PixelSelection, ClearOfAOneBitSelectionUndoesWithItsSelection) {
+  const Rows image = {"#####", "#####", "#####"};
+  OneBit(image);
+  ASSERT_TRUE(MarqueeSelect(1, 0, 3, 1, 0).ok());  // at most 3 pixels either way is a click
+  Marquee(1, 0, 2, 1);
+  const Rows selected = Bits();
+  ASSERT_TRUE(PixelSelectionCommand(kCmdClear).ok());
+  const Rows cleared = {"#..##", "#..##", "#####"};
+  EXPECT_EQ(Bits(), cleared);
+  EXPECT_FALSE(Selected());
+  UndoRedo();
+  EXPECT_EQ(Bits(), selected);
+  EXPECT_TRUE(Selected());
+  UndoRedo();
+  EXPECT_EQ(Bits(), cleared);
+  EXPECT_FALSE(Selected());
+  ASSERT_TRUE(PixelSelectionCommand(kCmdSelectAll).ok());  // commits the Clear
+  EXPECT_EQ(Bits(), cleared);
+  ASSERT_TRUE(PixelSelectionCommand(kCmdSelectNone).ok());
+  EXPECT_EQ(Bits(), cleared);
+  // Select All and Clear leave white paper; Undo gives every pixel back.
+  OneBit(image);
+  ASSERT_TRUE(PixelSelectionCommand(kCmdSelectAll).ok());
+  ASSERT_TRUE(PixelSelectionCommand(kCmdClear).ok());
+  EXPECT_EQ(Bits(), Rows(3, "....."));
+  UndoRedo();
+  ASSERT_TRUE(PixelSelectionCommand(kCmdSelectNone).ok());
+  EXPECT_EQ(Bits(), image);
+}
+
+// The Pencil and the Eraser paint dots 2 (t + 1) pixels across along the
+// pointer's path; each stroke is one Undo step, and its press drops the
+// selection.
+TEST_F(PixelSelection, PencilAndEraserStrokesUndoAsOneStep) {
+  const Rows paper = Rows(6, "..........");
+  OneBit(paper);
+  gPrefs->drawThickness = 0;  // 2 x 2 dots
+  Marquee(0, 0, 9, 5);  // nothing black: no selection
+  ASSERT_TRUE(BeginStroke(kToolPencil, 2, 2).ok());
+  ContinueStroke(kToolPencil, 2, 2, 6, 2);
+  EndStroke();
+  const Rows line = {"..........", ".######...", ".######...", "..........", "..........", ".........."};
+  EXPECT_EQ(Bits(), line);
+  EXPECT_EQ(gDocument->undoKind, kUndoPencil);
+  UndoRedo();
+  EXPECT_EQ(Bits(), paper);
+  UndoRedo();
+  EXPECT_EQ(Bits(), line);
+  // A new stroke commits the last one; the Eraser's press drops the selection.
+  ASSERT_TRUE(PixelSelectionCommand(kCmdSelectAll).ok());
+  gPrefs->drawThickness = 1;  // 4 x 4 dots, round
+  ASSERT_TRUE(BeginStroke(kToolEraser, 4, 2).ok());
+  EndStroke();
+  EXPECT_FALSE(Selected());
+  EXPECT_EQ(Bits(), (Rows{"..........", ".#....#...", ".#....#...", "..........", "..........", ".........."}));
+  UndoRedo();
+  EXPECT_EQ(Bits(), line);
+  // The Line: one straight stroke.
+  gPrefs->drawThickness = 0;
+  ASSERT_TRUE(DrawLine(8, 0, 8, 5).ok());
+  EXPECT_EQ(gDocument->undoKind, kUndoLine);
+  EXPECT_EQ(Bits()[4], ".......##.");
+  UndoRedo();
+  EXPECT_EQ(Bits(), line);
+}
+
+// A stroke over an RGB image paints the swatch's color into the samples;
+// Undo restores them byte for byte. The Eyedropper picks a color that the
+// Pencil then paints exactly.
+TEST_F(PixelSelection, StrokesAndTheEyedropperOnAnRgbImage) {
+  Rgb({"wwwwwwww", "wwwwwwww", "wwrwwwww", "wwwwwwww"});
+  const std::string original = Samples();
+  ASSERT_TRUE(PickPaintColor(2, 2).ok());
+  uint8_t red[4];
+  RgbToCmyk(255, 0, 0, red);
+  EXPECT_EQ(gDocument->paintColor,
+            red[0] | static_cast<uint32_t>(red[1]) << 8 | static_cast<uint32_t>(red[2]) << 16 |
+                static_cast<uint32_t>(red[3]) << 24);
+  gPrefs->drawThickness = 0;
+  ASSERT_TRUE(BeginStroke(kToolPencil, 6, 1).ok());
+  ContinueStroke(kToolPencil, 6, 1, 6, 3);
+  EndStroke();
+  EXPECT_EQ(Pixel(5, 0), std::string("\xFF\x00\x00", 3));
+  EXPECT_EQ(Pixel(6, 3), std::string("\xFF\x00\x00", 3));
+  EXPECT_EQ(Pixel(7, 1), std::string("\xFF\xFF\xFF", 3));
+  UndoRedo();
+  EXPECT_EQ(Samples(), original);
+  // Outside the image the Eyedropper picks nothing.
+  EXPECT_FALSE(PickPaintColor(8, 0).ok());
+}
+
+TEST(TouchUpLine, ShiftKeepsItLevelUprightOrDiagonal) {
+  const struct {
+    int x1, y1, wantX, wantY;
+  } cases[] = {{10, 3, 10, 0}, {-10, 4, -10, 0}, {2, 9, 0, 9},    {3, -12, 0, -12},
+               {10, 8, 10, 10}, {-7, 9, -9, 9},  {-6, -5, -6, -6}, {0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    int32_t x = c.x1, y = c.y1;
+    ConstrainLine(0, 0, &x, &y);
+    EXPECT_EQ(x, c.wantX) << c.x1 << "," << c.y1;
+    EXPECT_EQ(y, c.wantY) << c.x1 << "," << c.y1;
+  }
 }
 
 }  // namespace

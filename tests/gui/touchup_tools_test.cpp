@@ -1,0 +1,106 @@
+// The Pencil, the Line, the Eraser and the Eyedropper dragged and clicked in
+// the image window of the one-bit sample at twice its size and scrolled, and
+// the Eyedropper's double click in the toolbox: the pixels each stroke
+// paints, one Undo step per stroke, byte for byte.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <string>
+
+#include "core/records.h"
+#include "gui/app.h"
+#include "gui/image_window.h"
+#include "shell/commands.h"
+#include "shell/tools.h"
+#include "tests/gui/gui_test.h"
+#include "tests/support/support.h"
+
+namespace {
+
+class TouchUpToolsTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    ASSERT_TRUE(OpenSample());
+    // A screen pixel (x, y) shows image pixel ((x + 100) / 2, (y + 60) / 2).
+    gImage->zoomX = gImage->zoomY = 2 * 65536;
+    Image()->UpdateScrollBars();
+    Image()->SetScroll(100, 60);
+    Image()->FinishRedraw();
+    gPrefs->drawThickness = 0;  // a pen 2 pixels across
+  }
+  QWidget* View() { return Image()->viewport(); }
+  static std::string Bits() {
+    return std::string(reinterpret_cast<const char*>(gWorkBits), RowBytes() * static_cast<size_t>(gImage->height));
+  }
+  static bool Bit(int x, int y) { return gWorkBits[static_cast<size_t>(y) * RowBytes() + (x >> 3)] & (0x80 >> (x & 7)); }
+  void Drag(const std::vector<QPoint>& points, Qt::KeyboardModifiers keys = {}) {
+    QTest::mousePress(View(), Qt::LeftButton, keys, points.front());
+    for (size_t i = 1; i < points.size(); ++i) QTest::mouseMove(View(), points[i]);
+    QTest::mouseRelease(View(), Qt::LeftButton, keys, points.back());
+    Image()->FinishRedraw();
+  }
+  // Edit > Undo (or Redo), as its menu item gives it.
+  static void Undo() { DispatchCommand(kCmdUndo); }
+  // Image rows y0..y1, columns x0..x1 all black (or all white).
+  static bool All(int x0, int y0, int x1, int y1, bool black) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (Bit(x, y) != black) return false;
+    return true;
+  }
+};
+
+TEST_F(TouchUpToolsTest, PencilAndEraserStrokesAreOneUndoStepEach) {
+  // Clean paper to draw on: the Eraser wipes a band first.
+  gPrefs->drawThickness = 4;  // 10 pixels across
+  gDocument->currentTool = kToolEraser;
+  const std::string before = Bits();
+  Drag({{20, 40}, {200, 40}, {400, 40}});  // image row 50, columns 60..250
+  EXPECT_TRUE(All(62, 46, 248, 53, false));
+  const std::string erased = Bits();
+  // The Pencil: a free-hand stroke with a corner.
+  gPrefs->drawThickness = 0;
+  gDocument->currentTool = kToolPencil;
+  Drag({{40, 40}, {120, 40}, {120, 48}});  // image (70, 50) to (110, 50) to (110, 54)
+  EXPECT_TRUE(All(70, 49, 110, 50, true));
+  EXPECT_TRUE(All(109, 50, 110, 54, true));
+  EXPECT_FALSE(Bit(90, 52));
+  // The canvas shows it: image (90, 50) at screen (80, 40).
+  EXPECT_EQ(Image()->Canvas().pixel(80, 40), qRgb(0, 0, 0));
+  EXPECT_EQ(gDocument->undoKind, kUndoPencil);
+  const std::string drawn = Bits();
+  Undo();
+  EXPECT_EQ(Bits(), erased);
+  Image()->FinishRedraw();
+  EXPECT_EQ(Image()->Canvas().pixel(80, 40), qRgb(255, 255, 255));
+  Undo();  // Redo
+  EXPECT_EQ(Bits(), drawn);
+  EXPECT_NE(Bits(), before);
+}
+
+TEST_F(TouchUpToolsTest, ShiftKeepsTheLineLevelAndAltTurnsThePencilIntoTheEyedropper) {
+  gPrefs->drawThickness = 4;
+  gDocument->currentTool = kToolEraser;
+  Drag({{20, 40}, {400, 40}});
+  gPrefs->drawThickness = 0;
+  gDocument->currentTool = kToolLine;
+  // From image (60, 50) towards (200, 53): level with Shift.
+  Drag({{20, 40}, {150, 44}, {300, 46}}, Qt::ShiftModifier);
+  EXPECT_EQ(gDocument->undoKind, kUndoLine);
+  EXPECT_TRUE(All(60, 49, 200, 50, true));
+  EXPECT_TRUE(All(60, 51, 200, 53, false));
+  // Alt with the Pencil picks the color: white paper, then the line's black.
+  gDocument->currentTool = kToolPencil;
+  gDocument->Set(Flag::altDown);
+  ASSERT_EQ(EffectiveTool(gDocument->currentTool, false), kToolEyedropper);
+  QTest::mouseClick(View(), Qt::LeftButton, Qt::AltModifier, QPoint(100, 46));  // image (100, 53)
+  EXPECT_EQ(gDocument->paintColor, 0u);
+  QTest::mouseClick(View(), Qt::LeftButton, Qt::AltModifier, QPoint(100, 40));  // image (100, 50)
+  EXPECT_EQ(gDocument->paintColor, 0xFF000000u);
+  gDocument->Clear(Flag::altDown);
+  EXPECT_EQ(gDocument->undoKind, kUndoLine);  // the Eyedropper changes no pixel
+}
+
+}  // namespace
