@@ -659,13 +659,30 @@ bool ThresholdImage(const ConversionSettings* s, uint8_t* bits) {
   return !gUserAbort;
 }
 
+bool CellOutsideArea(const Separation* sep, int i, int k) {
+  const int step = sep->reduce ? 2 : 1;
+  return AreaSelected() && !ConversionAreaContains(static_cast<int16_t>(i * step), static_cast<int16_t>(k * step));
+}
+
 void DrawBoundaryMap(const Separation* sep, const ConversionSettings* s, uint8_t* bits, int32_t rowBytes) {
   const int C = sep->cellsX, R = sep->cellsY;
   const int W = 2 * C + 1, H = 2 * R + 1;
   auto row = [&](int y) { return bits + static_cast<size_t>(y) * rowBytes; };
   auto set = [&](int x, int y) { SetBit(row(y), x); };
   auto get = [&](int x, int y) { return GetBit(row(y), x); };
-  auto code = [&](int i, int k) { return sep->codes[static_cast<size_t>(k) * C + i]; };
+  // With a conversion area a cell outside it differs from every cell inside
+  // (white paper inside the area is an area of its own, apart from the
+  // outside), so that no area spans the area's edge.
+  std::vector<uint8_t> outside;
+  if (AreaSelected()) {
+    outside.resize(static_cast<size_t>(C) * R);
+    for (int k = 0; k < R; ++k)
+      for (int i = 0; i < C; ++i) outside[static_cast<size_t>(k) * C + i] = CellOutsideArea(sep, i, k) ? 1 : 0;
+  }
+  auto code = [&](int i, int k) {
+    size_t at = static_cast<size_t>(k) * C + i;
+    return sep->codes[at] | (outside.empty() ? 0 : outside[at] << 8);
+  };
   for (int k = 0; k < R; ++k) {
     // Vertical cracks inside code row k: map row 2k + 1.
     for (int i = 1; i < C; ++i)
@@ -676,7 +693,7 @@ void DrawBoundaryMap(const Separation* sep, const ConversionSettings* s, uint8_t
     for (int i = 1; i <= C; ++i) {
       if (code(i - 1, k + 1) != code(i - 1, k)) set(2 * i - 1, 2 * k + 2);
       if (i < C) {
-        uint8_t a = code(i - 1, k), b = code(i, k), c = code(i - 1, k + 1), d = code(i, k + 1);
+        int a = code(i - 1, k), b = code(i, k), c = code(i - 1, k + 1), d = code(i, k + 1);
         if (!(a == b && a == c && a == d)) set(2 * i, 2 * k + 2);
       }
     }

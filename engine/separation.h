@@ -119,9 +119,13 @@ bool BuildCodeGrid(Separation* sep, const ConversionSettings* s);
 // The black-and-white conversion into `bits` (the working bitmap, or one of
 // its geometry). False when memory is short or on a stop.
 bool ThresholdImage(const ConversionSettings* s, uint8_t* bits);
+// Whether code cell (i, k) lies outside the conversion area (never without
+// a selection).
+bool CellOutsideArea(const Separation* sep, int i, int k);
 // Draws the boundary map of the code grid into `bits` (mapWidth x
 // mapHeight pixels, rows `rowBytes` apart, blank on entry), with the frame,
-// the noise reduction of `s` and the holes in solid blocks.
+// the noise reduction of `s` and the holes in solid blocks. With a
+// conversion area its edge is a boundary too.
 void DrawBoundaryMap(const Separation* sep, const ConversionSettings* s, uint8_t* bits, int32_t rowBytes);
 
 // ---------------------------------------------------------------------------

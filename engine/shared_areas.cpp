@@ -196,6 +196,15 @@ void FillArea(AreaPass& p, Pixel seed, Span span) {
   }
 }
 
+// Whether the area of `seed` (a map pixel) lies outside the conversion
+// area: the map's cell (i, k) has its centre at (2i + 1, 2k + 1), and the
+// map draws a boundary along the area's edge, so one cell tells.
+bool OutsideArea(const AreaPass& p, Pixel seed) {
+  int i = std::clamp((seed.x - 1) / 2, 0, p.sep->cellsX - 1);
+  int k = std::clamp((seed.y - 1) / 2, 0, p.sep->cellsY - 1);
+  return CellOutsideArea(p.sep, i, k);
+}
+
 // --- The walk ------------------------------------------------------------------
 
 // Heading of a crack: east, south, west, north (y grows downward).
@@ -763,6 +772,12 @@ Status SharedBoundaryPass() {
       currentRow = seed.y;
       ShowRowProgress();
       if (PollUserAbort()) break;
+      // With a conversion area the map's cells outside it (white paper as
+      // the separation read them) are areas of their own: none is traced.
+      if (p.color && OutsideArea(p, seed)) {
+        FillArea(p, seed, [](int, int, int) {});
+        continue;
+      }
       // The area's color.
       if (p.color) {
         bool vote = custom && phase == 2;

@@ -16,13 +16,17 @@
 namespace {
 
 bool OneBit() { return gImage->bitsPerSample == 1; }
+bool Thinning() { return gDocument->Test(Flag::interactiveThinning); }
+// Whether the strokes paint the working bitmap: a one-bit image, and during
+// the pause of interactive thinning the skeleton of any image.
+bool PaintsBits() { return OneBit() || Thinning(); }
 uint8_t* WorkRow(int32_t y) { return gWorkBits + static_cast<size_t>(y) * RowBytes(); }
 uint8_t* BackupRow(int32_t y) { return gBackupBits + static_cast<size_t>(y) * RowBytes(); }
 
 // The pixels that samples can be written to (the store may be smaller than
 // the record's geometry only while it is being made).
-int32_t PaintWidth() { return OneBit() ? gImage->width : std::min<int32_t>(gImage->width, storePixels); }
-int32_t PaintHeight() { return OneBit() ? gImage->height : std::min<int32_t>(gImage->height, storeRows); }
+int32_t PaintWidth() { return PaintsBits() ? gImage->width : std::min<int32_t>(gImage->width, storePixels); }
+int32_t PaintHeight() { return PaintsBits() ? gImage->height : std::min<int32_t>(gImage->height, storeRows); }
 
 // Widens the rows kept for Undo to cover rows top..bottom (cut to the
 // image). A one-bit image keeps only the span (the backup plane holds the
@@ -32,6 +36,7 @@ int32_t PaintHeight() { return OneBit() ? gImage->height : std::min<int32_t>(gIm
 // short.
 bool KeepRows(int32_t top, int32_t bottom) {
   BitRows& keep = gDocument->pixelUndo;
+  if (Thinning()) return true;  // the skeleton's edits are not undone
   top = std::max<int32_t>(top, 0);
   bottom = std::min<int32_t>(bottom, PaintHeight() - 1);
   if (bottom < top) return true;
@@ -83,7 +88,7 @@ struct Ink {
 Ink InkOf(bool white) {
   Ink ink;
   ink.black = !white;
-  ink.count = OneBit() ? 1 : storeSamples;
+  ink.count = PaintsBits() ? 1 : storeSamples;
   const uint32_t paint = gDocument->paintColor;
   const uint8_t cmyk[4] = {static_cast<uint8_t>(paint), static_cast<uint8_t>(paint >> 8),
                            static_cast<uint8_t>(paint >> 16), static_cast<uint8_t>(paint >> 24)};
@@ -102,7 +107,7 @@ Ink InkOf(bool white) {
 
 void PutPixel(int32_t x, int32_t y, const Ink& ink) {
   if (x < 0 || y < 0 || x >= PaintWidth() || y >= PaintHeight()) return;
-  if (OneBit()) {
+  if (PaintsBits()) {
     if (ink.black) SetBit(WorkRow(y), x);
     else ClearBit(WorkRow(y), x);
     return;
@@ -155,7 +160,7 @@ Status PaintSelected(bool white) {
 
 Status PixelEditUsable() {
   if (!gWorkBits || gImage->height <= 0 || gImage->width <= 0 || gPathCount > 0) return Failed();
-  if (!OneBit() && !SampleStoreInMemory()) return Failed(kStrNotEnoughMemory);
+  if (!PaintsBits() && !SampleStoreInMemory()) return Failed(kStrNotEnoughMemory);
   return Done();
 }
 

@@ -16,6 +16,10 @@
 //   aside (`pixelUndo`); Undo and Redo exchange those rows with the store,
 //   byte for byte. The selection (the working bitmap) stays as it is.
 //
+// - During the pause of interactive thinning the strokes paint the skeleton
+//   in the working bitmap (whatever the image's kind), and nothing is kept
+//   for Undo: the conversion puts the image back when it ends.
+//
 // The paint is the swatch's color (`paintColor`, CMYK): a gray image takes
 // 255 - K, an RGB image its screen color, a CMYK image its bytes. White is
 // 255 for gray and RGB samples and 0, 0, 0, 0 for CMYK.

@@ -2,6 +2,7 @@
 
 #include "art/pathstore.h"
 #include "core/records.h"
+#include "engine/selection.h"
 #include "engine/settings.h"
 #include "engine/thinning_model.h"
 #include "platform/platform.h"
@@ -54,7 +55,12 @@ bool ChooseTool(int position) {
   if (!ToolCanBeChosen(position) || position == gDocument->currentTool) return false;
   DiscardUndo();
   bool touchUp = position == kToolPencil || position == kToolLine || position == kToolEraser;
-  if (touchUp && gDocument->Test(Flag::pixelSelection) && !Thinning()) gDocument->Clear(Flag::pixelSelection);
+  // The touch-up tools paint the image, not the selection: it goes (a
+  // one-bit image's working bitmap gets the whole image back).
+  if (touchUp && gDocument->Test(Flag::pixelSelection) && !Thinning()) {
+    DropSelection();
+    RefreshImageWindow();
+  }
   gDocument->currentTool = static_cast<int16_t>(position);
   gShellHooks.refreshPalettes();
   return true;

@@ -12,9 +12,17 @@ namespace {
 
 int UndoKindOf(int tool) { return tool == kToolEraser ? kUndoEraser : tool == kToolLine ? kUndoLine : kUndoPencil; }
 
+bool Thinning() { return gDocument->Test(Flag::interactiveThinning); }
+
 // The Undo step of a stroke (which commits the edit before it), then the
 // selection goes: the stroke paints the image, not the mask. An image that
 // cannot be painted takes no step.
+//
+// Design note: during the pause of interactive thinning a stroke edits the
+// skeleton in the working bitmap, which the conversion owns and puts back
+// when it ends; it takes no Undo step of its own, so that the conversion's
+// (or a Thin More's) step stays, and leaves the selection (the conversion
+// area) alone.
 Status StartEdit(int tool) {
   if (!gDocument->imageWindow || gDocument->Test(Flag::busy) || gDocument->Test(Flag::wandRunning)) return Failed();
   Status usable = PixelEditUsable();
@@ -22,8 +30,9 @@ Status StartEdit(int tool) {
     ShowStatus(usable);
     return usable;
   }
+  if (Thinning()) return Done();
   RecordUndo(UndoKindOf(tool));
-  if (gDocument->Test(Flag::pixelSelection) && !gDocument->Test(Flag::interactiveThinning)) DropSelection();
+  if (gDocument->Test(Flag::pixelSelection)) DropSelection();
   return Done();
 }
 
@@ -36,7 +45,7 @@ Status BeginStroke(int tool, int32_t x, int32_t y) {
 }
 
 void ContinueStroke(int tool, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  if (!gDocument->Test(Flag::pixelUndoPending)) return;
+  if (!gDocument->Test(Flag::pixelUndoPending) && !Thinning()) return;
   PaintPenLine(x0, y0, x1, y1, tool == kToolEraser);
 }
 

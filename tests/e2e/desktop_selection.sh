@@ -2,7 +2,11 @@
 # End-to-end test of the conversion area under a virtual X server: the real
 # `tessary` opens the sample, the Marquee is dragged over the left half of
 # what the image shows, Convert traces only there, and the saved EPS,
-# rendered by Ghostscript, has its art in that half only.
+# rendered by Ghostscript, has its art in that half only. Then the touch-up
+# tools: with the conversion undone, the Pencil from the toolbox draws a
+# stroke, which shows and goes again with Undo; the pixel image saved before
+# the stroke and after its Undo has the sample's pixels, one saved after a
+# second stroke does not.
 #   tests/e2e/desktop_selection.sh BUILD_DIR [SHOTS_DIR]
 # shellcheck source=tests/e2e/x_session.sh
 source "$(dirname "$0")/x_session.sh"
@@ -42,4 +46,54 @@ black_art="$(convert "$shots/half-gs.png" -threshold 50% -negate -format "%[fx:i
 echo "screen black box ${bw}x${bh} at $bx,$by; art ${aw:-?} wide from ${ax:-?} in a ${pw:-?}x${ph:-?} page, ${black_art:-no} black"
 check "the art is drawn (${black_art:-no} black pixels)" test "${black_art:-0}" -gt 1000
 check "the art covers the selected left half only" test $(((${ax:-0} + ${aw:-999}) * 100)) -lt $((${pw:-0} * 55)) -a $((${aw:-0} * 100)) -gt $((${pw:-0} * 30))
+
+# save_pixels NAME: File > Save Pixel Image As (by its keys), NAME typed
+# without a dot (the dialog adds .tif, the sample's type, and a second
+# Return confirms), and waits for NAME.tif in `work`.
+save_pixels() {
+  xdotool key --window "$win" alt+f
+  sleep 0.3
+  xdotool key p
+  check "Save Pixel Image As opens the file dialog" wait_focus '^Save'
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  xdotool key Return
+  for _ in $(seq 100); do [ -s "$work/$1.tif" ] && gone '^Save' && break; sleep 0.1; done
+  check "the pixel image is written as $1.tif" test -s "$work/$1.tif"
+}
+# differ A B: how many pixels of the two images differ.
+differ() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+
+xdotool key --window "$win" ctrl+z
+check "Undo takes the art away" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
+# The Pencil's cell (tool 4: the first column of the third row of cells);
+# choosing it lets the selection go.
+toolbox="$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Toolbox$' | head -1)"
+check "the toolbox shows" test -n "$toolbox"
+xdotool mousemove --window "$toolbox" 13 55 click 1
+save_pixels before
+shot 4-no-art
+# A stroke across the image's middle, from its left to its right edge.
+y=$((by + bh / 2 + 7))
+xdotool mousemove $((bx + 5)) $y mousedown 1
+for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((bx + 5 + (bw - 10) * step / 8)) $((y + step % 2)); sleep 0.05; done
+xdotool mouseup 1
+shot 5-stroke 4-no-art
+stroke="$(compare -metric AE "$shots/4-no-art.png" "$shots/5-stroke.png" null: 2>&1 | cut -d' ' -f1)"
+check "the stroke shows ($stroke pixels changed on screen)" test "${stroke:-0}" -gt 100
+xdotool key --window "$win" ctrl+z
+shot 6-undone 5-stroke
+back="$(compare -metric AE "$shots/4-no-art.png" "$shots/6-undone.png" null: 2>&1 | cut -d' ' -f1)"
+check "Undo takes the stroke away on screen (${back:-?} pixels differ)" test "${back:-1}" = 0
+save_pixels undone
+check "the image saved after Undo has the sample's pixels" test "$(differ "$work/sample.tif" "$work/undone.tif")" = 0
+check "so has the one saved before the stroke" test "$(differ "$work/sample.tif" "$work/before.tif")" = 0
+xdotool mousemove $((bx + 5)) $y mousedown 1
+for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((bx + 5 + (bw - 10) * step / 8)) $((y + step % 2)); sleep 0.05; done
+xdotool mouseup 1
+shot 7-stroke-again 6-undone
+save_pixels stroke
+changed="$(differ "$work/sample.tif" "$work/stroke.tif")"
+check "the image saved after a stroke differs by it (${changed:-?} pixels)" test "${changed:-0}" -gt 100
 report

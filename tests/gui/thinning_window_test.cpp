@@ -167,6 +167,41 @@ TEST_F(ThinningWindowTest, ThinMoreUndoRedoThenDoneMakesTheArt) {
   EXPECT_EQ(gPathCount, 0);
 }
 
+// During the pause the Pencil draws into the skeleton: the stroke is traced
+// with it when Done resumes, the image itself (the backup plane) is not
+// touched, the conversion's own Undo step stays, and the image is back as it
+// was once the conversion ends.
+TEST_F(ThinningWindowTest, ThePencilEditsTheSkeletonDuringThePause) {
+  OpenCross();
+  const std::string backup(reinterpret_cast<const char*>(gBackupBits), original_.size());
+  ConvertToThePause();
+  ASSERT_EQ(gDocument->currentTool, kToolPencil);
+  const int16_t undoKind = gDocument->undoKind;
+  const std::string skeleton = Bits();
+  // A stroke along image row 60 from column 75 to 110, away from the cross.
+  auto screen = [](int x, int y) {
+    return QPoint(static_cast<int>(int64_t{x} * gImage->zoomX / 65536) - Image()->ScrollX(),
+                  static_cast<int>(int64_t{y} * gImage->zoomY / 65536) - Image()->ScrollY());
+  };
+  QTest::mousePress(Image()->viewport(), Qt::LeftButton, {}, screen(75, 60));
+  QTest::mouseMove(Image()->viewport(), screen(92, 60));
+  QTest::mouseMove(Image()->viewport(), screen(110, 60));
+  QTest::mouseRelease(Image()->viewport(), Qt::LeftButton, {}, screen(110, 60));
+  EXPECT_NE(Bits(), skeleton);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gBackupBits), backup.size()), backup);
+  EXPECT_EQ(gDocument->undoKind, undoKind);
+  QTest::mouseClick(Button("done"), Qt::LeftButton);
+  ASSERT_FALSE(gDocument->Test(Flag::interactiveThinning));
+  // A path runs along the stroke.
+  bool traced = false;
+  for (int32_t i = 0; i < gPathCount; ++i) {
+    const int32_t* b = gPaths[i].bounds;
+    traced = traced || (b[0] < 80 * gArtScale && b[2] > 105 * gArtScale && b[1] > 50 * gArtScale && b[3] < 70 * gArtScale);
+  }
+  EXPECT_TRUE(traced);
+  EXPECT_EQ(Bits(), original_);
+}
+
 // With positions kept, the place the window had when it closed is where it
 // opens at the next pause.
 TEST_F(ThinningWindowTest, TheWindowKeepsItsPlace) {

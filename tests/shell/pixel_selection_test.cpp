@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "engine/conversion.h"
 #include "engine/custom_colors.h"
+#include "engine/settings.h"
 #include "engine/touchup.h"
 #include "raster/sample_store.h"
 #include "shell/commands.h"
@@ -432,6 +433,57 @@ TEST(TouchUpLine, ShiftKeepsItLevelUprightOrDiagonal) {
     EXPECT_EQ(x, c.wantX) << c.x1 << "," << c.y1;
     EXPECT_EQ(y, c.wantY) << c.x1 << "," << c.y1;
   }
+}
+
+// A posterized conversion of a selection traces the areas inside it only:
+// neither the outside (which reads as white) nor a white area that touches
+// the selection's edge becomes a path that reaches out of it.
+TEST_F(PixelSelection, APosterizedConversionTracesOnlyTheSelectedAreas) {
+  // White paper with a red square on the left and a green one on the right.
+  std::string ppm = "P6 60 30 255\n";
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) {
+      bool red = y >= 8 && y < 22 && x >= 6 && x < 20, green = y >= 8 && y < 22 && x >= 40 && x < 54;
+      ppm += red ? std::string("\xFF\x00\x00", 3) : green ? std::string("\x00\xFF\x00", 3) : std::string(3, '\xFF');
+    }
+  ASSERT_TRUE(OpenAs(Dir(), ppm, "squares.ppm"));
+  gConvSettings->optionFlags |= Option::posterize;
+  Marquee(2, 2, 29, 27);  // the red square and white paper around it
+  const Rows mask = Bits();
+  ASSERT_TRUE(ConvertImage(false).ok());
+  ASSERT_GT(gPathCount, 0);
+  // Art units of the selection's edges (half a pixel of slack for the fit).
+  const double left = 2 * gArtScale, top = 2 * gArtScale, right = 30 * gArtScale, bottom = 28 * gArtScale;
+  for (int32_t i = 0; i < gPathCount; ++i) {
+    SCOPED_TRACE(i);
+    // Bounds are the anchors grown by 5 art units.
+    EXPECT_GE(gPaths[i].bounds[0] + 5, left - gArtScale);
+    EXPECT_GE(gPaths[i].bounds[1] + 5, top - gArtScale);
+    EXPECT_LE(gPaths[i].bounds[2] - 5, right + gArtScale);
+    EXPECT_LE(gPaths[i].bounds[3] - 5, bottom + gArtScale);
+  }
+  EXPECT_EQ(Bits(), mask);
+}
+
+// Convert Selection Edge (gray and color images with a selection): the
+// selection's own outline becomes the art, whatever the image holds, and the
+// selection stays.
+TEST_F(PixelSelection, ConvertSelectionEdgeTracesTheSelectionsOutline) {
+  Rgb(Rows(20, std::string(30, 'w')));
+  MenuContext context{};
+  EXPECT_FALSE(CommandState(kCmdConvertSelectionEdge, context).enabled);  // nothing selected
+  Marquee(5, 4, 24, 15);
+  const Rows mask = Bits();
+  EXPECT_TRUE(CommandState(kCmdConvertSelectionEdge, context).enabled);
+  ASSERT_TRUE(ConvertImage(true).ok());
+  ASSERT_EQ(gPathCount, 1);
+  const int32_t* b = gPaths[0].bounds;  // the anchors grown by 5 art units
+  EXPECT_NEAR(b[0] + 5, 5 * gArtScale, gArtScale);
+  EXPECT_NEAR(b[1] + 5, 4 * gArtScale, gArtScale);
+  EXPECT_NEAR(b[2] - 5, 25 * gArtScale, gArtScale);
+  EXPECT_NEAR(b[3] - 5, 16 * gArtScale, gArtScale);
+  EXPECT_EQ(Bits(), mask);
+  EXPECT_FALSE(CommandState(kCmdConvertSelectionEdge, context).enabled);  // art now
 }
 
 }  // namespace
