@@ -72,6 +72,11 @@ bool AllocBackupBits() {
 
 void FreeBackupBits() { FreeBitmap(&gBackupBlock, &gBackupBits); }
 
+const uint8_t* WholeImageBits() {
+  bool selection = gImage->bitsPerSample == 1 && gBackupBits && gDocument->Test(Flag::pixelSelection);
+  return selection ? gBackupBits : gWorkBits;
+}
+
 int WorkPixel(int x, int y) {
   if (!gWorkBits || x < 0 || y < 0 || x >= gImage->rowBits || y >= gImage->height) return 0;
   return GetBit(gWorkBits + static_cast<size_t>(y) * gImage->rowBytes, x);

@@ -360,6 +360,10 @@ extern int16_t gArtScaleShift;
 // holds the image as opened (undo of touch-ups, the conversion area); none
 // when memory was short.
 extern uint8_t* gBackupBits;
+// The whole one-bit image: while a pixel selection exists the working bitmap
+// holds only its selected black pixels and the backup plane the image;
+// otherwise the working bitmap.
+const uint8_t* WholeImageBits();
 bool AllocBackupBits();
 void FreeBackupBits();
 

@@ -53,7 +53,9 @@ void ImageWindow::RedrawImagePixels(int32_t left, int32_t top, int32_t right, in
 bool ImageWindow::TouchUpPress(QMouseEvent* e) {
   int tool = ToolNow();
   if (!IsTouchUpTool(tool) || !gWorkBits || gImage->width <= 0) return false;
-  if (gDocument->Test(Flag::busy)) return true;
+  // The program stays busy through the thinning pause, whose skeleton the
+  // tools edit.
+  if (gDocument->Test(Flag::busy) && !gDocument->Test(Flag::interactiveThinning)) return true;
   QPoint p = ImagePixel(e->position());
   if (tool == kToolEyedropper) {
     PickPaintColor(p.x(), p.y());

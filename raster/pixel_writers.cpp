@@ -49,7 +49,8 @@ void FinishPixelFile() {
   gPixelFile = kNoFile;
 }
 
-const uint8_t* WorkRow(int16_t y) { return gWorkBits + static_cast<size_t>(y) * gImage->rowBytes; }
+// A row of the one-bit image (the whole image, also while a selection exists).
+const uint8_t* WorkRow(int16_t y) { return WholeImageBits() + static_cast<size_t>(y) * gImage->rowBytes; }
 
 }  // namespace
 
@@ -273,7 +274,7 @@ void WriteRanvelle() {
 
 void WriteTiffPreview(int16_t file, const uint8_t* bitmap) {
   gPixelFile = file;
-  WriteTiff(true, bitmap ? bitmap : HaveSamples() ? nullptr : gWorkBits);
+  WriteTiff(true, bitmap ? bitmap : HaveSamples() ? nullptr : WholeImageBits());
   gPixelFile = kNoFile;
 }
 
@@ -281,7 +282,7 @@ Status WritePixelImage(const char* path, int16_t kind) {
   gUserAbort = 0;
   gImage->sourceType = kind == 3 ? kSourceTiff : kind == 0 ? kSourceRanvelle2 : kSourceRanvelle3;
   if (CreatePixelFile(path)) {
-    if (kind == 3) WriteTiff(false, HaveSamples() ? nullptr : gWorkBits);
+    if (kind == 3) WriteTiff(false, HaveSamples() ? nullptr : WholeImageBits());
     else WriteRanvelle();
     FinishPixelFile();  // after a failure or a stop the old file, if any, is untouched
   }

@@ -24,7 +24,8 @@ bool Thinning() { return gDocument->Test(Flag::interactiveThinning); }
 // (or a Thin More's) step stays, and leaves the selection (the conversion
 // area) alone.
 Status StartEdit(int tool) {
-  if (!gDocument->imageWindow || gDocument->Test(Flag::busy) || gDocument->Test(Flag::wandRunning)) return Failed();
+  bool busy = gDocument->Test(Flag::busy) && !Thinning();  // the pause keeps the busy flag
+  if (!gDocument->imageWindow || busy || gDocument->Test(Flag::wandRunning)) return Failed();
   Status usable = PixelEditUsable();
   if (!usable.ok()) {
     ShowStatus(usable);

@@ -12,6 +12,7 @@
 #include "engine/custom_colors.h"
 #include "engine/settings.h"
 #include "engine/touchup.h"
+#include "raster/pixel_writers.h"
 #include "raster/sample_store.h"
 #include "shell/commands.h"
 #include "shell/document.h"
@@ -484,6 +485,24 @@ TEST_F(PixelSelection, ConvertSelectionEdgeTracesTheSelectionsOutline) {
   EXPECT_NEAR(b[3] - 5, 16 * gArtScale, gArtScale);
   EXPECT_EQ(Bits(), mask);
   EXPECT_FALSE(CommandState(kCmdConvertSelectionEdge, context).enabled);  // art now
+}
+
+// The pixel image saved while a one-bit selection exists is the whole
+// image, not only its selected black pixels (in TIFF and in Ranvelle).
+TEST_F(PixelSelection, ThePixelImageSavedWithASelectionIsWhole) {
+  const Rows image = {"##..##..#", "##..##..#", ".........", "#########"};
+  for (const char* name : {"whole.tif", "whole.rvd"}) {
+    SCOPED_TRACE(name);
+    OneBit(image);
+    Marquee(0, 0, 2, 3);
+    ASSERT_NE(Bits(), image);
+    ASSERT_TRUE(WritePixelImage((Dir() + name).c_str(), std::string(name).ends_with(".tif") ? 3 : 1).ok());
+    DiscardUndo();
+    CloseDocument();
+    ASSERT_TRUE(OpenAs(Dir(), ReadFileBytes(Dir() + name), std::string("again-") + name));
+    EXPECT_EQ(Bits(), image);
+    CloseDocument();
+  }
 }
 
 }  // namespace
