@@ -123,9 +123,15 @@ bool LikePixels(const SampleRange& range, uint8_t* like) {
 void FillThrough(const uint8_t* through, uint8_t* reached) {
   const int32_t width = gImage->width, height = gImage->height;
   std::vector<std::pair<int32_t, int32_t>> stack;
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x)
-      if (GetBit(RowOf(reached, y), x)) stack.emplace_back(x, y);
+  // The seeds, a byte at a time: most of a page is empty.
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = RowOf(reached, y);
+    for (size_t b = 0, n = RowBytes(); b < n; ++b) {
+      if (!row[b]) continue;
+      for (int32_t x = static_cast<int32_t>(b * 8); x < static_cast<int32_t>(b * 8 + 8) && x < width; ++x)
+        if (GetBit(row, x)) stack.emplace_back(x, y);
+    }
+  }
   auto open = [&](int32_t x, int32_t y) {
     return GetBit(through + static_cast<size_t>(y) * RowBytes(), x) && !GetBit(RowOf(reached, y), x);
   };
@@ -208,8 +214,19 @@ Status SelectRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom)
   bottom = std::min<int32_t>(bottom, gImage->height);
   Plane region;
   if (!region.Make()) return Failed(kStrInsufficientMemory);
-  for (int32_t y = top; y < bottom; ++y)
-    for (int32_t x = left; x < right; ++x) SetBit(RowOf(region.p, y), x);
+  // The first row of the rectangle pixel by pixel at its two ends and whole
+  // bytes between, the others copies of it.
+  if (right > left && bottom > top) {
+    uint8_t* first = RowOf(region.p, top);
+    int32_t x = left;
+    for (; x < right && (x & 7); ++x) SetBit(first, x);
+    if (int32_t whole = (right - x) / 8; whole > 0) {
+      memset(first + x / 8, 0xFF, static_cast<size_t>(whole));
+      x += whole * 8;
+    }
+    for (; x < right; ++x) SetBit(first, x);
+    for (int32_t y = top + 1; y < bottom; ++y) memcpy(RowOf(region.p, y), first, RowBytes());
+  }
   Combine(region.p);
   return Done();
 }

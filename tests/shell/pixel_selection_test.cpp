@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "engine/conversion.h"
 #include "engine/custom_colors.h"
+#include "engine/levels.h"
 #include "engine/settings.h"
 #include "engine/touchup.h"
 #include "raster/pixel_writers.h"
@@ -503,6 +504,26 @@ TEST_F(PixelSelection, ThePixelImageSavedWithASelectionIsWhole) {
     EXPECT_EQ(Bits(), image);
     CloseDocument();
   }
+}
+
+// The Levels histogram inside a selection counts the selected pixels only,
+// and Levels changes only them.
+TEST_F(PixelSelection, LevelsKeepToTheSelection) {
+  std::string pgm = "P5 8 6 255\n";
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) pgm += static_cast<char>(x >= 2 && x < 6 && y >= 1 && y < 4 ? 10 : 200);
+  ASSERT_TRUE(OpenAs(Dir(), pgm, "levels.pgm"));
+  Marquee(2, 1, 5, 3);
+  LevelsHistogram h{};
+  ASSERT_TRUE(ComputeLevelsHistogram(&h));
+  EXPECT_EQ(h.counts[10], 12u);
+  EXPECT_EQ(h.counts[200], 0u);
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+  ASSERT_TRUE(ApplyLevelsToSamples(table));
+  EXPECT_EQ(Pixel(2, 1), std::string(1, static_cast<char>(245)));
+  EXPECT_EQ(Pixel(1, 1), std::string(1, static_cast<char>(200)));
+  EXPECT_EQ(Pixel(5, 4), std::string(1, static_cast<char>(200)));
 }
 
 }  // namespace
