@@ -76,7 +76,7 @@ endforeach()
 set(TESS_ENGINE_ORDER
   "settings run_state deviation adaptive_colors selection conversion_area"
   "plan custom_colors"
-  "work_area separation"
+  "work_area separation touchup"
   "tracer linerec levels"
   "thinning+junctions"
   "polygon"
