@@ -185,18 +185,26 @@ void AddPathPoint(int curve) {
   int16_t* w = Words(r);
   if (curve && r->pointCount >= 2) {
     w[r->pointCount - 2] = static_cast<int16_t>(w[r->pointCount - 2] | kCurveBit);
-    w[r->pointCount++] = control(ctrl1X);
-    w[r->pointCount++] = control(ctrl1Y);
-    w[r->pointCount++] = control(ctrl2X);
-    w[r->pointCount++] = control(ctrl2Y);
+    int16_t c[4] = {control(ctrl1X), control(ctrl1Y), control(ctrl2X), control(ctrl2Y)};
+    for (int16_t v : c) w[r->pointCount++] = v;
+    // A curve stays inside the box of its ends and control points: with them
+    // in the bounds, a curve bent out of its anchors' box is still redrawn,
+    // hit and selected where it lies (an edited path's bounds are made the
+    // same way).
+    GrowPathBounds(r, c[0], c[1]);
+    GrowPathBounds(r, c[2], c[3]);
   }
   w[r->pointCount++] = x;
   w[r->pointCount++] = curve ? static_cast<int16_t>(y | kCurveBit) : y;
   Release(r);
-  if (x - 5 < r->bounds[0]) r->bounds[0] = x - 5;
-  if (x + 5 > r->bounds[2]) r->bounds[2] = x + 5;
-  if (y - 5 < r->bounds[1]) r->bounds[1] = y - 5;
-  if (y + 5 > r->bounds[3]) r->bounds[3] = y + 5;
+  GrowPathBounds(r, x, y);
+}
+
+void GrowPathBounds(PathRecord* r, int32_t x, int32_t y) {
+  r->bounds[0] = std::min(r->bounds[0], x - 5);
+  r->bounds[1] = std::min(r->bounds[1], y - 5);
+  r->bounds[2] = std::max(r->bounds[2], x + 5);
+  r->bounds[3] = std::max(r->bounds[3], y + 5);
 }
 
 void AddPathLine(double x, double y) {
@@ -233,12 +241,7 @@ bool SetPathWords(PathRecord* r, const int16_t* words, int32_t count) {
   r->bounds[2] = r->bounds[3] = 0;
   PathSegment segment;
   int at = 0;
-  auto grow = [r](int x, int y) {
-    r->bounds[0] = std::min(r->bounds[0], x - 5);
-    r->bounds[1] = std::min(r->bounds[1], y - 5);
-    r->bounds[2] = std::max(r->bounds[2], x + 5);
-    r->bounds[3] = std::max(r->bounds[3], y + 5);
-  };
+  auto grow = [r](int x, int y) { GrowPathBounds(r, x, y); };
   if (count >= 2) grow(AnchorWord(words[0]), AnchorWord(words[1]));
   while (NextPathSegment(words, count, &at, &segment)) {
     grow(segment.x, segment.y);

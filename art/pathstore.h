@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 
 struct PathRecord {
-  int32_t bounds[4];  // left, top, right, bottom: anchors grown by 5 art units
+  int32_t bounds[4];  // left, top, right, bottom: anchors and control points grown by 5 art units
   int32_t pointCapacity;
   int32_t pointCount;
   MemHandle points;  // the point words; kNoMem while pointCapacity is 0
@@ -111,7 +111,13 @@ Status ResetPathStore();
 void BeginPath(const PathPaint& paint);
 PathRecord* AppendPath();
 void StartPath(PathRecord* record, const PathPaint& paint);
+// Appends the anchor (penX, penY), with `curve` as the end of a curve whose
+// control points are (ctrl1X, ctrl1Y) and (ctrl2X, ctrl2Y); the bounds grow
+// around the anchor and the control points.
 void AddPathPoint(int curve);
+// Grows the bounds of `record` to hold the point (x, y) (art units) with 5
+// units to spare on every side.
+void GrowPathBounds(PathRecord* record, int32_t x, int32_t y);
 // A line to (x, y), or a curve with the control points (c1x, c1y) and
 // (c2x, c2y) to (x, y): the pen inputs set, then AddPathPoint.
 void AddPathLine(double x, double y);

@@ -671,11 +671,7 @@ void Arrived(const Pt& v, const Shift& sh) {
 void WidenBounds(const Pt& p) {
   PathRecord* r = gCurrentPath;
   if (!r || gFit.sink) return;
-  int32_t x = ArtCoord(p.x), y = ArtCoord(p.y);
-  if (x - 5 < r->bounds[0]) r->bounds[0] = x - 5;
-  if (x + 5 > r->bounds[2]) r->bounds[2] = x + 5;
-  if (y - 5 < r->bounds[1]) r->bounds[1] = y - 5;
-  if (y + 5 > r->bounds[3]) r->bounds[3] = y + 5;
+  GrowPathBounds(r, ArtCoord(p.x), ArtCoord(p.y));
 }
 
 void EmitCurve(int32_t i, int32_t a, const Pt& c1, const Pt& c2, const Pt& q1, const Pt& q2) {

@@ -99,6 +99,21 @@ TEST_F(EditTest, HitMeasureOfLinesAndCurvesAtSeveralZooms) {
   EXPECT_EQ(PathDistance(empty, 2000, 400, 100, nullptr), 9999);
 }
 
+// A converted curve bent out of its anchors' box is clicked, taken by a
+// rectangle and redrawn where it lies: its bounds hold its control points.
+TEST_F(EditTest, ConvertedCurveIsFoundWhereItBulges) {
+  penX = 100;
+  penY = 100;
+  BeginPath(PathPaint{});
+  AddPathCurve(100, 200, 300, 200, 300, 100);  // through (200, 175) at t = 0.5
+  ArtView v = View(65536);
+  EXPECT_EQ(HitPath(v, 200, 176, false, nullptr), 0);
+  const int32_t rect[4] = {190, 170, 210, 180};
+  EXPECT_TRUE(PathTouchesRectangle(&gPaths[0], rect));
+  DrawRect screen = PathScreenRect(&gPaths[0], v);
+  EXPECT_GE(screen.bottom, 176) << "the redraw covers the curve's bottom";
+}
+
 // In Preview a filled shape is hit anywhere inside, the topmost first; in
 // Artwork only near its outline.
 TEST_F(EditTest, PreviewClicksHitTheTopmostFilledShape) {

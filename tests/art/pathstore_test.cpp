@@ -84,10 +84,11 @@ TEST_F(PathStoreTest, PointWordsFlagsAndBounds) {
                                     W(100 | 0x8000)};
   EXPECT_EQ(Words(0), expected);
   const PathRecord& r = gPaths[0];
+  // The bounds hold the control points too, 5 units to spare.
   EXPECT_EQ(r.bounds[0], -5);
-  EXPECT_EQ(r.bounds[1], 75);
-  EXPECT_EQ(r.bounds[2], 129);
-  EXPECT_EQ(r.bounds[3], 105) << "control points do not widen the bounds";
+  EXPECT_EQ(r.bounds[1], -16);
+  EXPECT_EQ(r.bounds[2], 32772);
+  EXPECT_EQ(r.bounds[3], 105);
   EXPECT_EQ(r.pointCapacity, 100);
 
   SetLastPoint(7, 8);
