@@ -67,7 +67,15 @@ inline constexpr DocFlag writingClipboard{5, 0x01};
 inline constexpr DocFlag infoExpanded{6, 0x80};
 inline constexpr DocFlag modalDialogUp{6, 0x40};
 inline constexpr DocFlag thinningBackupMissing{6, 0x20};
-inline constexpr DocFlag pathTools{6, 0x1F};
+// An adjust tool holds a path from its press to its release (set and cleared
+// by the image window): an anchor is being moved, a curve adjusted (0x08 with
+// it: as an arc of a circle, Shift held), a line adjusted. While any is set
+// the menus are greyed, so that no command changes the paths under the drag.
+inline constexpr DocFlag anchorMoving{6, 0x02};
+inline constexpr DocFlag curveAdjusting{6, 0x04};
+inline constexpr DocFlag curveCircular{6, 0x08};
+inline constexpr DocFlag lineAdjusting{6, 0x10};
+inline constexpr DocFlag pathTools{6, 0x1E};
 }  // namespace Flag
 
 // ---------------------------------------------------------------------------

@@ -174,6 +174,7 @@ ImageWindow::~ImageWindow() {
   ants_.stop();
   idle_.stop();
   CancelArtRedraw();
+  gDocument->Clear(Flag::pathTools);
 }
 
 int32_t ImageWindow::ScrollX() const { return horizontalScrollBar()->value(); }
@@ -444,6 +445,7 @@ bool ImageWindow::ZoomAbout(double factor, int32_t cx, int32_t cy, bool keepUnde
 
 void ImageWindow::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !gDocument->imageWindow) return;
+  gDocument->Clear(Flag::pathTools);  // a press starts afresh, whatever went before
   int tool = ToolNow();
   QPoint at = e->position().toPoint();  // viewport coordinates
   if (tool == kToolZoom) {
@@ -768,6 +770,13 @@ void ImageWindow::ClearArtFeedback() {
   feedbackShown_ = false;
 }
 
+void ImageWindow::ShowPathToolBits() {
+  gDocument->Put(Flag::anchorMoving, artDrag_ == ArtDrag::anchor);
+  gDocument->Put(Flag::curveAdjusting, artDrag_ == ArtDrag::curve);
+  gDocument->Put(Flag::curveCircular, artDrag_ == ArtDrag::curve && gDocument->Test(Flag::shiftDown));
+  gDocument->Put(Flag::lineAdjusting, artDrag_ == ArtDrag::line);
+}
+
 bool ImageWindow::ArtPress(QMouseEvent* e, int tool) {
   QPoint at = e->position().toPoint();
   gDocument->Put(Flag::shiftDown, (e->modifiers() & Qt::ShiftModifier) != 0);
@@ -816,6 +825,7 @@ bool ImageWindow::ArtPress(QMouseEvent* e, int tool) {
         return false;
       }
       artShape_ = artPressed_;
+      ShowPathToolBits();
       return true;
     }
     case kToolAddAnchor: {
@@ -868,6 +878,7 @@ void ImageWindow::ArtMove(QMouseEvent* e) {
   int32_t ax, ay;
   WindowToArt(v, at.x(), at.y(), &ax, &ay);
   bool shift = gDocument->Test(Flag::shiftDown);
+  ShowPathToolBits();
   switch (artDrag_) {
     case ArtDrag::anchor:
       artShape_ = artPressed_;
@@ -898,6 +909,9 @@ void ImageWindow::ArtRelease(QMouseEvent* e) {
   }
   ArtDrag drag = artDrag_;
   artDrag_ = ArtDrag::none;
+  // The drag ends: the commands are back for the edit's own undo snapshot
+  // and everything after it.
+  gDocument->Clear(Flag::pathTools);
   ArtView v = View();
   bool dragged = Dragged(artPress_, at);
   switch (drag) {

@@ -111,6 +111,9 @@ class ImageWindow : public QAbstractScrollArea {
   void ArtMove(QMouseEvent* e);
   void ArtRelease(QMouseEvent* e);
   void DrawArtFeedback();  // draws (or, drawn again, erases) the feedback
+  // The document's path-tool bits for the adjust drag under way (none for
+  // the other drags).
+  void ShowPathToolBits();
   void ClearArtFeedback();
   // Selection changes: the anchor marks erased before and drawn after.
   void BeginSelectionChange();

@@ -271,8 +271,11 @@ bool MenusGreyed() {
   // Undo and Close must reach it there; once a button of the Skeletonizing
   // window resumed it, the menus grey as for any conversion.
   if (gDocument->Test(Flag::interactiveThinning) && !ThinningWindowBusy()) return false;
+  // An adjust tool's drag holds a path and its shape as pressed until the
+  // release writes the new shape: a command in between (Undo, Clear, Smooth,
+  // Convert To, a zoom, an open) would change the paths or the view under it.
   return gDocument->Test(Flag::busy) || gDocument->Test(Flag::artOutputRunning) ||
-         gDocument->Test(Flag::batchRunning);
+         gDocument->Test(Flag::batchRunning) || gDocument->Test(Flag::pathTools);
 }
 
 MenuItemState CommandState(int command, const MenuContext& context) {

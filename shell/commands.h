@@ -117,7 +117,7 @@ struct MenuContext {
 // asks the dialog whether it can run now.
 MenuItemState CommandState(int command, const MenuContext& context);
 // True while a long operation (open, conversion, art output, batch,
-// interactive pause) greys the five top-level menus.
+// interactive pause) or an adjust tool's drag greys the five top-level menus.
 bool MenusGreyed();
 
 // The command of an accelerator: `ch` is the character a Ctrl combination

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "art/edit.h"
@@ -169,6 +170,53 @@ TEST_F(PathToolsTest, PathCommandsRunFromTheirKeys) {
   EXPECT_EQ(Now().anchors.size(), 5u);
   QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Now().anchors.size(), shape_.anchors.size());
+}
+
+// While an adjust tool holds a path, the keys' commands wait for the
+// release: an Undo, a Clear or a Smooth Paths in the middle of the drag would
+// change the paths under it, and the release would write the dragged shape
+// over another path (or past the end of an emptied store).
+TEST_F(PathToolsTest, CommandsWaitWhileAnAdjustToolHoldsAPath) {
+  struct Case {
+    int tool;
+    bool onAnchor;
+    int kind;
+    uint8_t bits;  // the document's path-tool bits during the drag
+  } cases[] = {{kToolAdjustLine, true, kUndoMoveAnchorPoint, 0x02},
+               {kToolAdjustLine, false, kUndoAdjustLine, 0x10},
+               {kToolAdjustCurve, false, kUndoAdjustCurve, 0x04}};
+  const int32_t paths = gPathCount;
+  for (const Case& c : cases) {
+    Use(c.tool);
+    SetAllPathsSelected(true);
+    QPoint from = c.onAnchor ? Anchor(1) : OnSegment(1);
+    QTest::mousePress(Area(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(Area(), from + QPoint(0, 12));
+    EXPECT_EQ(gDocument->flags[Flag::pathTools.byte] & Flag::pathTools.mask, c.bits) << c.kind;
+    for (int command : {kCmdUndo, kCmdClear, kCmdSmoothPathsMax, kCmdConvertToSquare, kCmdSelectNone, kCmdZoomIn})
+      EXPECT_FALSE(CommandEnabled(command)) << c.kind << " " << command;
+    QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window_, Qt::Key_Delete);
+    EXPECT_EQ(gPathCount, paths) << "the paths stay while the tool holds one";
+    QTest::mouseRelease(Area(), Qt::LeftButton, {}, from + QPoint(0, 25));
+    EXPECT_EQ(gDocument->flags[Flag::pathTools.byte] & Flag::pathTools.mask, 0) << c.kind;
+    EXPECT_EQ(gDocument->undoKind, c.kind);
+    EXPECT_TRUE(CommandEnabled(kCmdUndo));
+    DispatchCommand(kCmdUndo);
+    shape_ = Now();
+  }
+  // Shift on the Adjust Curve drag: the circular bit follows it.
+  Use(kToolAdjustCurve);
+  QTest::mousePress(Area(), Qt::LeftButton, {}, OnSegment(1));
+  QPoint shifted = OnSegment(1) + QPoint(0, 12);
+  QMouseEvent move(QEvent::MouseMove, shifted, Area()->mapToGlobal(shifted), Qt::NoButton, Qt::LeftButton,
+                   Qt::ShiftModifier);
+  QApplication::sendEvent(Area(), &move);
+  EXPECT_EQ(gDocument->flags[Flag::pathTools.byte] & Flag::pathTools.mask, 0x0C);
+  QTest::mouseMove(Area(), OnSegment(1) + QPoint(0, 14));
+  EXPECT_EQ(gDocument->flags[Flag::pathTools.byte] & Flag::pathTools.mask, 0x04);
+  QTest::mouseRelease(Area(), Qt::LeftButton, {}, OnSegment(1) + QPoint(0, 14));
+  EXPECT_EQ(gDocument->flags[Flag::pathTools.byte] & Flag::pathTools.mask, 0);
 }
 
 // Under X, Ctrl turns a digit's text into a control character (Ctrl+7 is

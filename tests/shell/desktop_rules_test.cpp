@@ -93,6 +93,15 @@ TEST_F(DesktopRulesTest, FileMenuFollowsTheDocumentAndItsArt) {
   gPathCount = gHiddenPathCount;
   gHiddenPathCount = 0;
 
+  // An adjust tool's drag greys everything until its release.
+  for (DocFlag bit : {Flag::anchorMoving, Flag::curveAdjusting, Flag::lineAdjusting}) {
+    gDocument->Set(bit);
+    EXPECT_TRUE(MenusGreyed());
+    EXPECT_FALSE(Enabled(kCmdSaveArtAs));
+    gDocument->Clear(bit);
+  }
+  EXPECT_FALSE(MenusGreyed());
+
   // Long work greys everything; the interactive pause greys Convert and Options.
   gDocument->Set(Flag::busy);
   EXPECT_FALSE(Enabled(kCmdClose));
