@@ -67,4 +67,9 @@ class ArtTest : public TessTest {
   void SetUp() override;
   void TearDown() override;
   void Image(int width, int height, double dpi);
+  // A 128 x 96 image at 72 dpi with art of every paint: pure inks, grays,
+  // white over black, the custom color "Red" (magenta and yellow) at half
+  // tint, and an open stroke in that color, curved and straight, 3 points
+  // wide.
+  void EveryPaintArt();
 };

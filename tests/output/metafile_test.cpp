@@ -6,7 +6,6 @@
 
 #include "core/records.h"
 #include "engine/conversion.h"
-#include "engine/custom_colors.h"
 #include "engine/settings.h"
 #include "output/art_writer.h"
 #include "output/metafile_writer.h"
@@ -267,23 +266,7 @@ TEST_F(MetafileTest, RecordsOfASmallArt) {
 TEST_F(MetafileTest, EveryPaintRendersAsTheSvgFile) {
   // Pure inks, grays, white over black, a custom color at half tint, and
   // strokes of several weights, straight and curved.
-  Image(128, 96, 72);
-  ASSERT_TRUE(SetCustomColors(nullptr, 0));
-  CustomColorEntry* red = NewColorEntry();
-  strcpy(red->name, "Red");
-  red->color[1] = red->color[2] = 255;
-  ArtRect(4, 4, 40, 40, {kPaintBlack, 0x000000FF, 0, 0, 10, 0});
-  ArtRect(12, 12, 32, 32, {kPaintWhite, 0, 0, 0, 10, 0});
-  ArtRect(48, 4, 84, 40, {kPaintBlack, 0x00000080, kPaintProcess, 0xFF000000, 40, 0});
-  ArtRect(92, 4, 124, 40, {kPaintProcess, 0x0000FF00, 0, 0, 10, 0});
-  int half = ArtRect(4, 52, 40, 88, {kPaintCustom, 0x00808000, 0, 0, 10, 0});
-  gPaths[half].fillCustom = 0;
-  gPaths[half].fillTint = 128;
-  int open = StartArtPath(52, 56);
-  AddPathCurve(60, 96, 76, 40, 84, 84);
-  AddPathLine(120, 56);
-  PaintArtPath(open, {kPaintNone, 0, kPaintCustom, 0x00FFFF00, 30, PathFlag::openPath});
-  gPaths[open].strokeCustom = 0;
+  EveryPaintArt();
   ExpectSameRendering();
 }
 

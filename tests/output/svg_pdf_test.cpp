@@ -201,21 +201,7 @@ TEST_F(VectorArtTest, EveryPaintRendersAsInTheEpsFile) {
   // Pure inks, grays, white and custom colors at full and half tint: colors
   // that Ghostscript and rsvg-convert turn into the same RGB. The PDF
   // renderer converts CMYK in its own way, so there only the shapes count.
-  Image(128, 96, 72);
-  ASSERT_TRUE(SetCustomColors(nullptr, 0));
-  Custom("Red", 0x00FFFF00);
-  ArtRect(4, 4, 40, 40, {kPaintBlack, 0x000000FF, 0, 0, 10, 0});
-  ArtRect(12, 12, 32, 32, {kPaintWhite, 0, 0, 0, 10, 0});  // a hole painted over
-  ArtRect(48, 4, 84, 40, {kPaintBlack, 0x00000080, kPaintProcess, 0xFF000000, 40, 0});
-  ArtRect(92, 4, 124, 40, {kPaintProcess, 0x0000FF00, 0, 0, 10, 0});
-  int half = ArtRect(4, 52, 40, 88, {kPaintCustom, 0x00808000, 0, 0, 10, 0});
-  gPaths[half].fillCustom = 0;
-  gPaths[half].fillTint = 128;
-  int open = StartArtPath(52, 56);
-  AddPathCurve(60, 96, 76, 40, 84, 84);
-  AddPathLine(120, 56);
-  PaintArtPath(open, {kPaintNone, 0, kPaintCustom, 0x00FFFF00, 30, PathFlag::openPath});
-  gPaths[open].strokeCustom = 0;
+  EveryPaintArt();
   ExpectSameRendering(true, false);
 }
 
