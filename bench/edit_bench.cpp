@@ -6,38 +6,14 @@
 // the release. Each should stay within a frame (16 ms).
 //
 //   QT_QPA_PLATFORM=offscreen edit_bench [--benchmark_...]
-#include <benchmark/benchmark.h>
-
-#include <QGuiApplication>
-#include <QImage>
-
 #include "art/edit.h"
-#include "art/pathstore.h"
-#include "art/render.h"
 #include "bench/bench_art.h"
-#include "core/records.h"
-#include "platform/qt_backend.h"
 #include "shell/editing.h"
 #include "shell/flow.h"
 
 namespace {
 
-ArtView PageView(bool fit) {
-  ArtView view;
-  view.viewMode = kViewArtwork;
-  view.imageWidth = kPage.width;
-  view.imageHeight = kPage.height;
-  view.resolutionY = 600;
-  view.clientWidth = fit ? 900 : 1400;
-  view.clientHeight = fit ? 1200 : 1000;
-  if (fit) {
-    view.zoomX = view.zoomY = std::min(900 * 65536 / kPage.width, 1200 * 65536 / kPage.height);
-  } else {
-    view.scrollX = (kPage.width - 1400) / 2;
-    view.scrollY = (kPage.height - 1000) / 2;
-  }
-  return view;
-}
+ArtView PageView(bool fit) { return BenchView(kPage, kViewArtwork, fit); }
 
 // A click on the outline of a glyph in the middle of the window.
 void Click(benchmark::State& state, bool fit) {
@@ -80,11 +56,7 @@ void BM_AnchorDragRepaint(benchmark::State& state) {
     DrawRect after = PathScreenRect(&gPaths[path], view);
     DrawRect area = {std::min(before.left, after.left), std::min(before.top, after.top),
                      std::max(before.right, after.right), std::max(before.bottom, after.bottom)};
-    QtDrawContext dc(&canvas);
-    gDocument->drawDC = &dc;
-    CancelArtRedraw();
-    if (!RedrawArt(area, view)) state.SkipWithError("redraw did not finish");
-    gDocument->drawDC = nullptr;
+    if (!RedrawInto(&canvas, area, view)) state.SkipWithError("redraw did not finish");
   }
   WritePathShape(&gPaths[path], pressed);
 }
@@ -96,10 +68,4 @@ BENCHMARK(BM_AnchorDragRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

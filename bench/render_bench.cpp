@@ -10,47 +10,18 @@
 // paths lie outside the window).
 //
 //   QT_QPA_PLATFORM=offscreen render_bench [--benchmark_...]
-#include <benchmark/benchmark.h>
-
-#include <QGuiApplication>
-#include <QImage>
-
-#include "art/pathstore.h"
-#include "art/render.h"
 #include "bench/bench_art.h"
-#include "core/records.h"
-#include "engine/settings.h"
-#include "platform/platform.h"
-#include "platform/qt_backend.h"
 
 namespace {
 
 void Redraw(benchmark::State& state, const Art& art, int16_t viewMode, bool fit) {
   MakeArt(art);
-  int w = fit ? 900 : 1400, h = fit ? 1200 : 1000;
-  ArtView view;
-  view.viewMode = viewMode;
-  view.imageWidth = art.width;
-  view.imageHeight = art.height;
-  view.resolutionY = 600;
-  view.clientWidth = w;
-  view.clientHeight = h;
-  if (fit) {
-    // The whole page in the window: the smaller of the two ratios.
-    view.zoomX = view.zoomY = std::min(w * 65536 / art.width, h * 65536 / art.height);
-  } else {
-    view.scrollX = (art.width - w) / 2;
-    view.scrollY = (art.height - h) / 2;
-  }
-  QImage canvas(w, h, QImage::Format_RGB32);
-  DrawRect all{0, 0, w, h};
+  ArtView view = BenchView(art, viewMode, fit);
+  QImage canvas(view.clientWidth, view.clientHeight, QImage::Format_RGB32);
+  const DrawRect all{0, 0, view.clientWidth, view.clientHeight};
   for (auto _ : state) {
     canvas.fill(Qt::white);
-    QtDrawContext dc(&canvas);
-    gDocument->drawDC = &dc;
-    CancelArtRedraw();
-    if (!RedrawArt(all, view)) state.SkipWithError("redraw did not finish");
-    gDocument->drawDC = nullptr;
+    if (!RedrawInto(&canvas, all, view)) state.SkipWithError("redraw did not finish");
   }
   state.counters["paths"] = gPathCount;
   state.counters["segments"] = static_cast<double>(gPathCount) * 18;
@@ -72,10 +43,4 @@ BENCHMARK(BM_ArtworkActualPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosterPreviewFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosterArtworkFit)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
