@@ -7,7 +7,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen edit_bench [--benchmark_...]
 #include "art/edit.h"
-#include "bench/bench_art.h"
+#include "bench/bench_qt.h"
 #include "shell/editing.h"
 #include "shell/flow.h"
 

@@ -10,7 +10,7 @@
 // paths lie outside the window).
 //
 //   QT_QPA_PLATFORM=offscreen render_bench [--benchmark_...]
-#include "bench/bench_art.h"
+#include "bench/bench_qt.h"
 
 namespace {
 
