@@ -483,8 +483,10 @@ void EmitArea(AreaPass& p, const AreaPaint& a) {
     const RunUse& u = uses[k];
     auto found = at.find(UseStartKey(p, u));
     if (found != at.end()) {
-      std::vector<RunUse> piece(stack.begin() + static_cast<ptrdiff_t>(found->second), stack.end());
-      while (stack.size() > found->second) pop();
+      // The place is copied first: popping erases the map entry it came from.
+      const size_t from = found->second;
+      std::vector<RunUse> piece(stack.begin() + static_cast<ptrdiff_t>(from), stack.end());
+      while (stack.size() > from) pop();
       DropWrappedReversals(piece);
       if (!piece.empty()) pieces.push_back(std::move(piece));
     }

@@ -76,6 +76,12 @@ void Entry(int16_t selector, AcquireRecord* record, int32_t* data, int16_t* resu
   }
   if (selector == s.failSelector) {
     *result = s.failResult;
+    // A failing finish still gives its memory back (the block stays counted
+    // as live, which is what the test looks at); the leak check stays quiet.
+    if (selector == kAcquireFinish) {
+      free(gBlock);
+      gBlock = nullptr;
+    }
     return;
   }
   switch (selector) {
