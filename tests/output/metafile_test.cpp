@@ -270,15 +270,20 @@ TEST_F(MetafileTest, EveryPaintRendersAsTheSvgFile) {
   ExpectSameRendering();
 }
 
+// The bundled sample opened and traced, the art the metafile tests save.
+void ConvertSample() {
+  strcpy(gImage->path, (SourceDir() + "/samples/sample.tif").c_str());
+  strcpy(gImage->docName, "sample.emf");
+  gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(gImage->path));
+  ASSERT_TRUE(OpenDocument(nullptr).ok());
+  ConvertImage(false);
+  ASSERT_GT(gPathCount, 10);
+}
+
 TEST_F(MetafileTest, TracedDrawingsRenderAsTheSvgFile) {
   {
     SCOPED_TRACE("outline");
-    strcpy(gImage->path, (SourceDir() + "/samples/sample.tif").c_str());
-    strcpy(gImage->docName, "sample.emf");
-    gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(gImage->path));
-    ASSERT_TRUE(OpenDocument(nullptr).ok());
-    ConvertImage(false);
-    ASSERT_GT(gPathCount, 10);
+    ASSERT_NO_FATAL_FAILURE(ConvertSample());
     ExpectSameRendering();
     CloseDocument();
   }
@@ -316,12 +321,7 @@ TEST_F(MetafileTest, OurPlayerDrawsOurMetafilesAsTheSvgFileShowsThem) {
   }
   {
     SCOPED_TRACE("a traced drawing");
-    strcpy(gImage->path, (SourceDir() + "/samples/sample.tif").c_str());
-    strcpy(gImage->docName, "sample.emf");
-    gImage->sourceType = static_cast<int16_t>(SourceTypeFromName(gImage->path));
-    ASSERT_TRUE(OpenDocument(nullptr).ok());
-    ConvertImage(false);
-    ASSERT_GT(gPathCount, 10);
+    ASSERT_NO_FATAL_FAILURE(ConvertSample());
     ExpectPlayedAsTheSvgFile();
   }
 }
