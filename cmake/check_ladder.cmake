@@ -74,8 +74,8 @@ endforeach()
 # conversion.h declares the entry points of every level; the objects' symbols
 # check those calls.
 set(TESS_ENGINE_ORDER
-  "settings run_state deviation adaptive_colors selection conversion_area"
-  "plan custom_colors"
+  "settings run_state deviation adaptive_colors selection"
+  "plan custom_colors conversion_area"
   "work_area separation touchup"
   "tracer linerec levels"
   "thinning+junctions"

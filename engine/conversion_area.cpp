@@ -6,6 +6,7 @@
 
 #include "core/records.h"
 #include "engine/conversion.h"
+#include "engine/selection.h"
 #include "platform/bits.h"
 #include "platform/platform.h"
 
@@ -37,9 +38,11 @@ void PutSelectionAside() {
   area.width = gImage->width;
   area.rows = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(area.count) * RowBytes()));
   if (!area.rows) {
-    // Without room for the area the conversion runs on the whole image.
-    gDocument->Clear(Flag::pixelSelection);
+    // Without room for the area the conversion runs on the whole image, as
+    // if nothing were selected: the selection goes, and a one-bit image's
+    // working bitmap (its selected pixels) gets the whole image back.
     area = BitRows{};
+    DropSelection();
     return;
   }
   memcpy(area.rows, gWorkBits + static_cast<size_t>(top) * RowBytes(), static_cast<size_t>(area.count) * RowBytes());

@@ -36,8 +36,8 @@ void InvertWorkBits() {
 // Whether the image's own input file holds the template rows as they are:
 // uncompressed one-bit rows of the bitmap's row length and polarity.
 bool InputFileServesAsTemplate() {
-  return gImage->fileHandle != kNoFile && gImage->sourceType == kSourceSun && gImage->bitsPerSample == 1 &&
-         fileRowsAreBitmap && !gRun->inverted;
+  return gImage->fileHandle != kNoFile && !imageSpooled && gImage->sourceType == kSourceSun &&
+         gImage->bitsPerSample == 1 && fileRowsAreBitmap && !gRun->inverted;
 }
 
 // Writes every row of the working bitmap to "memtemp", which becomes the
@@ -259,6 +259,16 @@ StepOutcome StartDriver() {
     w.templateBits = gBackupBits;
   else if (!w.templateOnDisk)
     w.templateBits = AllocBitmap(&gRun->templateBlock);
+  if (!w.templateBits && imageSpooled && (gDocument->Test(Flag::pixelSelection) || gRun->inverted)) {
+    // Design note: the image's spooled store holds the whole image as the
+    // document keeps it (its backup plane on disk). A template that differs
+    // from it (the selected pixels only, or the polarity turned for this
+    // conversion) written there would lose the image, so the conversion
+    // ends for want of memory instead, with everything as it was.
+    FreeWorkMemory();
+    gRun->driverStarted = false;
+    return EndWith(Failed(kStrInsufficientMemory), kFinishNow);
+  }
   if (!w.templateBits) {
     w.templateOnDisk = 1;
     w.templateCache = w.workBuffer;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/services.h"
 #include "platform/bits.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
@@ -30,12 +31,42 @@ struct Plane {
 };
 
 // Whether the selection operations can run at all: an image without art,
-// and for a one-bit image the whole image in the backup plane.
+// and for a one-bit image the whole image in the backup plane (in memory or
+// on disk).
 Status Usable() {
   if (!gWorkBits || gImage->height <= 0) return Failed();
   if (gPathCount > 0) return Failed();
-  if (OneBit() && !gBackupBits) return Failed(kStrNotEnoughMemory);
+  if (OneBit() && !HasBackupPlane()) return Failed(kStrNotEnoughMemory);
   return Done();
+}
+
+// One row of the working bitmap's length, freed on every exit.
+struct RowBuffer {
+  uint8_t* p = nullptr;
+  bool Make() {
+    p = static_cast<uint8_t*>(MemAllocPtr(RowBytes()));
+    return p != nullptr;
+  }
+  ~RowBuffer() { MemFreePtr(p); }
+};
+
+// ANDs every row of `plane` with the whole image (the backup plane): only
+// black pixels are selected. False when the template store could not be read
+// (`plane` is then partly cut).
+bool KeepBlackPixels(uint8_t* plane) {
+  const size_t n = PlaneBytes();
+  if (gBackupBits) {
+    for (size_t i = 0; i < n; ++i) plane[i] &= gBackupBits[i];
+    return true;
+  }
+  RowBuffer image;
+  if (!image.Make()) return false;
+  for (int32_t y = 0; y < gImage->height; ++y) {
+    if (!ReadBackupRow(y, image.p)) return false;
+    uint8_t* row = RowOf(plane, y);
+    for (size_t b = 0; b < RowBytes(); ++b) row[b] &= image.p[b];
+  }
+  return true;
 }
 
 bool AnySet(const uint8_t* plane) {
@@ -52,17 +83,25 @@ void ClearPadOf(uint8_t* plane) {
   gWorkBits = keep;
 }
 
+// The combine mode in force: a plain replace without a selection, and for a
+// one-bit image whose whole image is on disk (combining would need the
+// previous selection and the image at once, and only the working bitmap is
+// in memory).
+int CombineMode() {
+  if (!gDocument->Test(Flag::pixelSelection) || (OneBit() && TemplateOnDisk())) return 0;
+  return gDocument->selectCombine;
+}
+
 // Makes `region` (new pixels, any image kind) the selection by the combine
 // mode, and leaves the working bitmap in its layout: the mask, or the
 // selected black pixels with the image in the backup plane. A result with no
-// pixel is no selection.
-void Combine(uint8_t* region) {
+// pixel is no selection. Failed (nothing changed) when the template store
+// could not be read.
+Status Combine(uint8_t* region) {
   const size_t n = PlaneBytes();
   ClearPadOf(region);
-  if (OneBit())
-    for (size_t i = 0; i < n; ++i) region[i] &= gBackupBits[i];  // only black pixels are selected
-  bool had = gDocument->Test(Flag::pixelSelection);
-  int mode = had ? gDocument->selectCombine : 0;
+  if (OneBit() && !KeepBlackPixels(region)) return Failed(kStrScratchDiskFull);
+  int mode = CombineMode();
   for (size_t i = 0; i < n; ++i) {
     uint8_t prev = gWorkBits[i];
     switch (mode) {
@@ -78,6 +117,7 @@ void Combine(uint8_t* region) {
   } else {
     DropSelection();
   }
+  return Done();
 }
 
 // The samples of store row y, or nullptr.
@@ -119,8 +159,9 @@ bool LikePixels(const SampleRange& range, uint8_t* like) {
 }
 
 // Grows `reached` (its set pixels are the seeds) through the set pixels of
-// `through` that touch it by an edge: a scan-line fill.
-void FillThrough(const uint8_t* through, uint8_t* reached) {
+// `through` that touch it by an edge: a scan-line fill. False when a stop
+// was requested; what was reached by then stays in `reached`.
+bool FillThrough(const uint8_t* through, uint8_t* reached) {
   const int32_t width = gImage->width, height = gImage->height;
   std::vector<std::pair<int32_t, int32_t>> stack;
   // The seeds, a byte at a time: most of a page is empty.
@@ -135,7 +176,10 @@ void FillThrough(const uint8_t* through, uint8_t* reached) {
   auto open = [&](int32_t x, int32_t y) {
     return GetBit(through + static_cast<size_t>(y) * RowBytes(), x) && !GetBit(RowOf(reached, y), x);
   };
-  while (!stack.empty()) {
+  for (uint32_t runs = 0; !stack.empty(); ++runs) {
+    // The stop is looked for every 1024 runs (the cancel poll itself pumps
+    // events at most once a second), first after the seed's run.
+    if ((runs & 1023) == 1 && PollUserAbort()) return false;
     auto [x, y] = stack.back();
     stack.pop_back();
     // The run of open pixels through x on row y (the seed itself counts).
@@ -149,6 +193,7 @@ void FillThrough(const uint8_t* through, uint8_t* reached) {
         if (open(i, ny) && (i == left || !open(i - 1, ny))) stack.emplace_back(i, ny);
     }
   }
+  return true;
 }
 
 // The range of the selection's edge pixels (selected, with an unselected
@@ -185,23 +230,194 @@ Status AddLikePixels(bool grow) {
   if (!LikePixels(EdgeRange(), like.p)) return Failed(kStrNotEnoughMemory);
   memcpy(region.p, gWorkBits, PlaneBytes());
   if (grow) {
-    FillThrough(like.p, region.p);
+    if (!FillThrough(like.p, region.p)) return StopStatus();  // the selection as it was
   } else {
     for (size_t i = 0, n = PlaneBytes(); i < n; ++i) region.p[i] |= like.p[i];
   }
   gDocument->selectCombine = 0;
-  Combine(region.p);
-  return Done();
+  return Combine(region.p);
+}
+
+// The previous mask of a combining Magic Wand click put aside in the
+// scratch store "memtemp", which stands in as the image's file meanwhile.
+struct SpooledMask {
+  int16_t imageFile = kNoFile;  // the image's own file, put back afterwards
+  int16_t store = kNoFile;
+  char path[kNameBufferSize] = {};
+};
+
+// Writes the working bitmap to a new "memtemp". False when the store cannot
+// be made or written; the image's file and the working bitmap are then as
+// they were and the partial store is gone.
+bool SpoolMask(SpooledMask* s) {
+  // The store is the conversion's or the image's own while either uses it.
+  if (scratchHandles[kStoreMemtemp] != kNoFile || imageSpooled) return false;
+  if (!ScratchPath(ScratchName(kStoreMemtemp), s->path)) return false;
+  s->store = CreateScratch(s->path);
+  if (s->store == kNoFile) return false;
+  bool written = true;
+  for (int32_t y = 0; y < gImage->height && written; ++y)
+    written = FileWrite(s->store, RowOf(gWorkBits, y), gImage->rowBytes) == gImage->rowBytes;
+  if (!written) {
+    FileClose(s->store);
+    FileDelete(s->path);
+    s->store = kNoFile;
+    return false;
+  }
+  s->imageFile = gImage->fileHandle;
+  gImage->fileHandle = s->store;
+  return true;
+}
+
+// Closes and deletes the store and puts the image's file back.
+void UnspoolMask(SpooledMask* s) {
+  FileClose(s->store);
+  FileDelete(s->path);
+  gImage->fileHandle = s->imageFile;
+  s->store = kNoFile;
+}
+
+// The combining click of MagicWand on a gray or color image without room
+// for a fill mask: the previous mask goes to "memtemp", the working bitmap
+// becomes the fill mask, and the previous mask is read back a row at a time
+// (into the first row of `through`, whose pixels the fill no longer needs)
+// and combined with it. The result equals the click's in memory.
+//
+// Design note: when "memtemp" cannot be made or written, the click ends with
+// message 237 before anything changed: the previous mask is still the
+// working bitmap and no store is left behind. A row that cannot be read back
+// leaves the new pixels alone as the selection (Undo brings back the
+// previous one) and says so with message 13.
+Status SpooledWand(int32_t x, int32_t y, int mode, uint8_t* through) {
+  SpooledMask spooled;
+  if (!SpoolMask(&spooled)) return Failed(kStrNotEnoughMemory);
+  memset(gWorkBits, 0, PlaneBytes());
+  SetBit(RowOf(gWorkBits, y), x);
+  bool whole = FillThrough(through, gWorkBits);
+  ClearPadBits();
+  uint8_t* previous = through;  // one row
+  bool read = true;
+  for (int32_t row = 0; row < gImage->height && read; ++row) {
+    const int32_t at = row * gImage->rowBytes;
+    read = FileSeek(spooled.store, at, kSeekSet) == at &&
+           FileRead(spooled.store, previous, gImage->rowBytes) == gImage->rowBytes;
+    if (!read) break;
+    uint8_t* fill = RowOf(gWorkBits, row);
+    for (size_t b = 0; b < RowBytes(); ++b) {
+      switch (mode) {
+        case 1: fill[b] = static_cast<uint8_t>(previous[b] | fill[b]); break;
+        case 2: fill[b] = static_cast<uint8_t>(previous[b] & ~fill[b]); break;
+        default: fill[b] = static_cast<uint8_t>(previous[b] & fill[b]); break;
+      }
+    }
+  }
+  UnspoolMask(&spooled);
+  if (AnySet(gWorkBits)) gDocument->Set(Flag::pixelSelection);
+  else DropSelection();
+  if (!read) return Failed(kStrScratchDiskFull);
+  return whole ? Done() : StopStatus();
 }
 
 }  // namespace
 
 bool HasPixelSelection() { return gWorkBits && gDocument->Test(Flag::pixelSelection) && AnySet(gWorkBits); }
 
+// Design note: the backup plane of a one-bit image is allocated when the
+// image is opened; without room for it the image was spooled to "memtemp",
+// which became the image's file (`imageSpooled`). That store is then the
+// template store: the whole image, rows rowBytes apart from its start, kept
+// up to date by the edits' commits like the plane in memory.
+bool TemplateOnDisk() {
+  return gImage->bitsPerSample == 1 && !gBackupBits && imageSpooled && gImage->fileHandle != kNoFile;
+}
+
+bool HasBackupPlane() { return gBackupBits != nullptr || TemplateOnDisk(); }
+
+bool ReadBackupRow(int32_t y, uint8_t* row) {
+  if (y < 0 || y >= gImage->height) return false;
+  if (gBackupBits) {
+    memcpy(row, RowOf(gBackupBits, y), RowBytes());
+    return true;
+  }
+  if (!TemplateOnDisk()) return false;
+  const int32_t at = kTemplateStoreOffset + y * gImage->rowBytes;
+  return FileSeek(gImage->fileHandle, at, kSeekSet) == at &&
+         FileRead(gImage->fileHandle, row, gImage->rowBytes) == gImage->rowBytes;
+}
+
+bool WriteBackupRow(int32_t y, const uint8_t* row) {
+  if (y < 0 || y >= gImage->height) return false;
+  if (gBackupBits) {
+    memcpy(RowOf(gBackupBits, y), row, RowBytes());
+    return true;
+  }
+  if (!TemplateOnDisk()) return false;
+  const int32_t at = kTemplateStoreOffset + y * gImage->rowBytes;
+  return FileSeek(gImage->fileHandle, at, kSeekSet) == at &&
+         FileWrite(gImage->fileHandle, row, gImage->rowBytes) == gImage->rowBytes;
+}
+
+Status SwapWithBackup(int32_t top, int32_t count) {
+  top = std::max<int32_t>(top, 0);
+  count = std::min<int32_t>(count, gImage->height - top);
+  if (!gWorkBits || count <= 0) return Done();
+  if (gBackupBits) {
+    const size_t n = RowBytes() * static_cast<size_t>(count);
+    std::swap_ranges(RowOf(gWorkBits, top), RowOf(gWorkBits, top) + n, RowOf(gBackupBits, top));
+    return Done();
+  }
+  if (!TemplateOnDisk()) return Failed(kStrNotEnoughMemory);
+  RowBuffer held;
+  if (!held.Make()) return Failed(kStrInsufficientMemory);
+  for (int32_t y = top; y < top + count; ++y) {
+    // A row that cannot be read is left as it is on both sides.
+    if (!ReadBackupRow(y, held.p)) return Failed(kStrScratchDiskFull);
+    if (!WriteBackupRow(y, RowOf(gWorkBits, y))) {
+      WriteBackupRow(y, held.p);  // the store keeps its row
+      return Failed(kStrScratchDiskFull);
+    }
+    memcpy(RowOf(gWorkBits, y), held.p, RowBytes());
+  }
+  return Done();
+}
+
+Status CopyWorkToBackup(int32_t top, int32_t count) {
+  for (int32_t y = std::max<int32_t>(top, 0); y < top + count && y < gImage->height; ++y)
+    if (!WriteBackupRow(y, RowOf(gWorkBits, y))) return Failed(kStrScratchDiskFull);
+  return Done();
+}
+
+Status WorkFromBackupLessWork() {
+  if (!gWorkBits) return Failed();
+  if (gBackupBits) {
+    for (size_t i = 0, n = PlaneBytes(); i < n; ++i) gWorkBits[i] = static_cast<uint8_t>(gBackupBits[i] & ~gWorkBits[i]);
+    return Done();
+  }
+  if (!TemplateOnDisk()) return Failed(kStrNotEnoughMemory);
+  RowBuffer image;
+  if (!image.Make()) return Failed(kStrInsufficientMemory);
+  // Every row is read before any changes: a store that cannot be read
+  // leaves the working bitmap as it was.
+  for (int32_t y = 0; y < gImage->height; ++y)
+    if (!ReadBackupRow(y, image.p)) return Failed(kStrScratchDiskFull);
+  for (int32_t y = 0; y < gImage->height; ++y) {
+    ReadBackupRow(y, image.p);
+    uint8_t* row = RowOf(gWorkBits, y);
+    for (size_t b = 0; b < RowBytes(); ++b) row[b] = static_cast<uint8_t>(image.p[b] & ~row[b]);
+  }
+  return Done();
+}
+
 void DropSelection() {
   if (gWorkBits && gDocument->Test(Flag::pixelSelection)) {
-    if (OneBit() && gBackupBits) memcpy(gWorkBits, gBackupBits, PlaneBytes());
-    else if (!OneBit()) memset(gWorkBits, 0, PlaneBytes());
+    if (OneBit() && gBackupBits) {
+      memcpy(gWorkBits, gBackupBits, PlaneBytes());
+    } else if (OneBit()) {
+      // The whole image back from the template store, a row at a time.
+      for (int32_t y = 0; y < gImage->height; ++y) ReadBackupRow(y, RowOf(gWorkBits, y));
+    } else {
+      memset(gWorkBits, 0, PlaneBytes());
+    }
   }
   gDocument->Clear(Flag::pixelSelection);
 }
@@ -227,8 +443,7 @@ Status SelectRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom)
     for (; x < right; ++x) SetBit(first, x);
     for (int32_t y = top + 1; y < bottom; ++y) memcpy(RowOf(region.p, y), first, RowBytes());
   }
-  Combine(region.p);
-  return Done();
+  return Combine(region.p);
 }
 
 Status SelectLasso(const SelectionPoint* points, int32_t count) {
@@ -256,25 +471,32 @@ Status SelectLasso(const SelectionPoint* points, int32_t count) {
       for (int32_t x = from; x < to; ++x) SetBit(RowOf(region.p, y), x);
     }
   }
-  Combine(region.p);
-  return Done();
+  return Combine(region.p);
 }
 
 Status MagicWand(int32_t x, int32_t y) {
   if (Status s = Usable(); !s.ok()) return s;
   if (x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) return Done();
-  bool hadSelection = gDocument->Test(Flag::pixelSelection);
-  bool clickedSelected = hadSelection && GetBit(RowOf(gWorkBits, y), x);
-  int mode = hadSelection ? gDocument->selectCombine : 0;
+  bool clickedSelected = gDocument->Test(Flag::pixelSelection) && GetBit(RowOf(gWorkBits, y), x);
+  int mode = CombineMode();
   // A plain click on the selection lets it go.
   if (clickedSelected && mode == 0) {
     DropSelection();
     return Done();
   }
-  Plane through, region;
-  if (!through.Make() || !region.Make()) return Failed(kStrNotEnoughMemory);
+  // The fill mask first: without room for it a combining click on a gray or
+  // color image puts the previous mask aside on disk and fills in the
+  // working bitmap instead.
+  Plane region, through;
+  bool spool = !region.Make();
+  if (spool && (OneBit() || mode == 0)) return Failed(kStrNotEnoughMemory);
+  if (!through.Make()) return Failed(kStrNotEnoughMemory);
   if (OneBit()) {
-    memcpy(through.p, gBackupBits, PlaneBytes());  // the image's black pixels
+    // The image's black pixels.
+    if (gBackupBits) memcpy(through.p, gBackupBits, PlaneBytes());
+    else
+      for (int32_t row = 0; row < gImage->height; ++row)
+        if (!ReadBackupRow(row, RowOf(through.p, row))) return Failed(kStrScratchDiskFull);
   } else {
     if (!SampleStoreMade()) return Failed();
     SampleRange range;
@@ -298,10 +520,11 @@ Status MagicWand(int32_t x, int32_t y) {
     if (mode == 0) DropSelection();
     return Done();
   }
+  if (spool) return SpooledWand(x, y, mode, through.p);
   SetBit(RowOf(region.p, y), x);
-  FillThrough(through.p, region.p);
-  Combine(region.p);
-  return Done();
+  bool whole = FillThrough(through.p, region.p);
+  if (Status combined = Combine(region.p); !combined.ok()) return combined;
+  return whole ? Done() : StopStatus();
 }
 
 Status GrowSelection() { return AddLikePixels(true); }
@@ -314,8 +537,7 @@ Status InvertSelection() {
   bool had = gDocument->Test(Flag::pixelSelection);
   for (size_t i = 0, n = PlaneBytes(); i < n; ++i) region.p[i] = had ? static_cast<uint8_t>(~gWorkBits[i]) : 0xFF;
   gDocument->selectCombine = 0;
-  Combine(region.p);
-  return Done();
+  return Combine(region.p);
 }
 
 Status KeepSelectionForUndo() {

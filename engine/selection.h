@@ -46,10 +46,34 @@ Status SelectSimilar();
 // Select Inverse: the unselected pixels (of a one-bit image, its unselected
 // black pixels).
 Status InvertSelection();
-// Select None.
+// Select None. A one-bit image gets its whole image back in the working
+// bitmap (from the backup plane, or a row at a time from the template store).
 void DropSelection();
 // True when a selection exists and holds at least one pixel.
 bool HasPixelSelection();
+
+// The backup plane of a one-bit image: the whole image while a selection
+// holds only its selected black pixels in the working bitmap, and the image
+// before an edit until the edit is committed. In memory (`gBackupBits`), or
+// on disk when there was no room for it: the template store, the image's
+// spooled file "memtemp", rows rowBytes apart from kTemplateStoreOffset.
+// With the template on disk the selections of a one-bit image do not
+// combine: every combine mode is a plain replace.
+inline constexpr int32_t kTemplateStoreOffset = 0;
+bool TemplateOnDisk();
+bool HasBackupPlane();  // in memory or on disk
+// One row of the backup plane; false when there is none or the store
+// could not be read or written.
+bool ReadBackupRow(int32_t y, uint8_t* row);
+bool WriteBackupRow(int32_t y, const uint8_t* row);
+// Exchanges rows top..top+count-1 of the working bitmap and the backup plane
+// (on disk a row at a time through a one-row buffer).
+Status SwapWithBackup(int32_t top, int32_t count);
+// The backup plane's rows top..top+count-1 become the working bitmap's.
+Status CopyWorkToBackup(int32_t top, int32_t count);
+// Every row of the working bitmap becomes the backup plane's row without the
+// working bitmap's pixels (a one-bit Clear and its Undo and Redo).
+Status WorkFromBackupLessWork();
 
 // Undo of the selection commands: the snapshot keeps the selection as it
 // is (a copy of the working bitmap and whether a selection exists); the

@@ -21,7 +21,6 @@ bool Thinning() { return gDocument->Test(Flag::interactiveThinning); }
 // the pause of interactive thinning the skeleton of any image.
 bool PaintsBits() { return OneBit() || Thinning(); }
 uint8_t* WorkRow(int32_t y) { return gWorkBits + static_cast<size_t>(y) * RowBytes(); }
-uint8_t* BackupRow(int32_t y) { return gBackupBits + static_cast<size_t>(y) * RowBytes(); }
 
 // The pixels that samples can be written to (the store may be smaller than
 // the record's geometry only while it is being made).
@@ -203,11 +202,10 @@ Status ClearSelection() {
   if (Status s = PixelEditUsable(); !s.ok()) return s;
   if (!HasPixelSelection()) return Failed();
   if (!OneBit()) return PaintSelected(true);
-  if (!gBackupBits) return Failed(kStrNotEnoughMemory);
+  if (!HasBackupPlane()) return Failed(kStrNotEnoughMemory);
   // The image without its selected black pixels, and no selection; the
   // backup plane keeps the image as it was until the Clear is committed.
-  const size_t n = RowBytes() * static_cast<size_t>(gImage->height);
-  for (size_t i = 0; i < n; ++i) gWorkBits[i] = static_cast<uint8_t>(gBackupBits[i] & ~gWorkBits[i]);
+  if (Status s = WorkFromBackupLessWork(); !s.ok()) return s;
   gDocument->Clear(Flag::pixelSelection);
   BitRows& keep = gDocument->pixelUndo;
   keep.top = 0;
@@ -229,21 +227,18 @@ bool ExchangePixelUndo() {
   BitRows& keep = gDocument->pixelUndo;
   if (keep.count <= 0) return true;  // the edit changed no pixel
   if (OneBit()) {
-    if (!gBackupBits || !gWorkBits || keep.rowBytes != gImage->rowBytes ||
+    if (!HasBackupPlane() || !gWorkBits || keep.rowBytes != gImage->rowBytes ||
         keep.top + keep.count > gImage->height)
       return false;
     int kind = gDocument->undoKind < 0 ? -gDocument->undoKind : gDocument->undoKind;
     if (kind == kUndoClear) {
       // The selected pixels are the image's pixels that the cleared image
       // lacks, and the other way round.
-      const size_t n = RowBytes() * static_cast<size_t>(gImage->height);
-      for (size_t i = 0; i < n; ++i) gWorkBits[i] = static_cast<uint8_t>(gBackupBits[i] & ~gWorkBits[i]);
+      if (!WorkFromBackupLessWork().ok()) return false;
       gDocument->Put(Flag::pixelSelection, !gDocument->Test(Flag::pixelSelection));
       return true;
     }
-    const size_t n = RowBytes() * static_cast<size_t>(keep.count);
-    std::swap_ranges(WorkRow(keep.top), WorkRow(keep.top) + n, BackupRow(keep.top));
-    return true;
+    return SwapWithBackup(keep.top, keep.count).ok();
   }
   if (!keep.rows || !SampleStoreInMemory() || keep.rowBytes != storeRowLength || keep.top + keep.count > storeRows)
     return false;
@@ -259,9 +254,9 @@ void CommitPixelEdit() {
   BitRows& keep = gDocument->pixelUndo;
   // A one-bit image whose selection is back (an undone Clear) already has
   // the image in its backup plane.
-  if (OneBit() && keep.count > 0 && gBackupBits && gWorkBits && keep.rowBytes == gImage->rowBytes &&
+  if (OneBit() && keep.count > 0 && HasBackupPlane() && gWorkBits && keep.rowBytes == gImage->rowBytes &&
       keep.top + keep.count <= gImage->height && !gDocument->Test(Flag::pixelSelection))
-    memcpy(BackupRow(keep.top), WorkRow(keep.top), RowBytes() * static_cast<size_t>(keep.count));
+    CopyWorkToBackup(keep.top, keep.count);
   MemFreePtr(keep.rows);
   keep = BitRows{};
 }
@@ -278,9 +273,15 @@ bool SampleImageColor(int32_t x, int32_t y, uint32_t* cmyk) {
   if (!gWorkBits || x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) return false;
   if (OneBit()) {
     // With a selection the whole image is in the backup plane.
-    const uint8_t* plane = gDocument->Test(Flag::pixelSelection) && gBackupBits ? gBackupBits : gWorkBits;
-    *cmyk = GetBit(plane + static_cast<size_t>(y) * RowBytes(), x) ? 0xFF000000u : 0;
-    return true;
+    if (!gDocument->Test(Flag::pixelSelection) || !HasBackupPlane()) {
+      *cmyk = GetBit(WorkRow(y), x) ? 0xFF000000u : 0;
+      return true;
+    }
+    auto* row = static_cast<uint8_t*>(MemAllocPtr(RowBytes()));
+    bool read = row && ReadBackupRow(y, row);
+    if (read) *cmyk = GetBit(row, x) ? 0xFF000000u : 0;
+    MemFreePtr(row);
+    return read;
   }
   if (!SampleStoreMade() || x >= storePixels || y >= storeRows) return false;
   const int spp = storeSamples;

@@ -7,8 +7,9 @@
 //   Eraser and Clear). The backup plane holds the image as it was before the
 //   edit; Undo and Redo exchange the changed rows with it, and committing the
 //   edit (discarding its Undo) copies them into the backup plane, which then
-//   holds the whole image again. Clear of a one-bit selection leaves the image
-//   without the selected pixels and no selection; its Undo brings back the
+//   holds the whole image again. A backup plane on disk (the template store)
+//   is exchanged and written a row at a time. Clear of a one-bit selection
+//   leaves the image without the selected pixels and no selection; its Undo brings back the
 //   pixels and the selection (the selected black pixels are exactly the
 //   backup plane's pixels that the working bitmap lacks), Redo clears again.
 // - Gray or color image: the samples are painted in the sample store at once
@@ -34,8 +35,8 @@
 
 // Whether the pixel image can be painted now: a working bitmap without art,
 // and for a gray or color image a sample store in memory (else Failed with
-// message 237). One-bit images without a backup plane can be painted, but
-// the edit cannot be undone.
+// message 237). One-bit images without a backup plane, in memory or on disk
+// (engine/selection.h), can be painted, but the edit cannot be undone.
 Status PixelEditUsable();
 
 // A dot of the pen (the Draw Options thickness t, 0 to 4: a round pen 2 (t + 1)

@@ -16,7 +16,11 @@ Status Change(int kind, int16_t combine, F change) {
   RecordUndo(kind);
   gDocument->selectCombine = combine;
   gDocument->Set(Flag::wandRunning);
+  // The wand's fill looks for a stop; one left over from earlier work is
+  // not this operation's, and the operation's own ends with it.
+  gUserAbort = 0;
   Status result = change();
+  gUserAbort = 0;
   // A Fill or Clear that painted nothing leaves nothing to undo.
   if (!result.ok() && (kind == kUndoFill || kind == kUndoClear)) DiscardUndo();
   gDocument->Clear(Flag::wandRunning);

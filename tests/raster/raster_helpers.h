@@ -137,3 +137,38 @@ inline void PutBE(std::string& s, uint32_t v, int bytes) {
 inline void PutLE(std::string& s, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s += static_cast<char>(i < 4 ? (v >> (8 * i)) & 0xFF : 0);
 }
+
+// Hand-built little-endian files: pixel data at byte 8, the directory after.
+struct Entry {
+  uint16_t tag, type;
+  uint32_t count, value;
+};
+constexpr uint32_t kData = 0xFFFFFFFF;  // value placeholder: the data's offset
+
+inline std::string BuildTiff(std::vector<Entry> entries, const std::string& data, const std::string& extra = "") {
+  std::string s = "II";
+  PutLE(s, 42, 2);
+  uint32_t extraAt = 8 + static_cast<uint32_t>(data.size());
+  uint32_t dirAt = extraAt + static_cast<uint32_t>(extra.size());
+  PutLE(s, dirAt, 4);
+  s += data + extra;
+  PutLE(s, static_cast<uint32_t>(entries.size()), 2);
+  for (const Entry& e : entries) {
+    PutLE(s, e.tag, 2);
+    PutLE(s, e.type, 2);
+    PutLE(s, e.count, 4);
+    uint32_t v = e.value == kData ? 8 : e.value;
+    if (e.type == 3 && e.count == 1) {
+      PutLE(s, v, 2);
+      PutLE(s, 0, 2);
+    } else {
+      PutLE(s, v, 4);
+    }
+  }
+  PutLE(s, 0, 4);
+  return s;
+}
+
+inline std::vector<Entry> Gray8(uint32_t width, uint32_t height) {
+  return {{256, 3, 1, width}, {257, 3, 1, height}, {258, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 1, kData}};
+}
