@@ -2,8 +2,9 @@
 """Traces color pictures shipped by Debian with tessary-cli (--colors
 unlimited, limited and adaptive) and with vtracer (npm @neplex/vectorizer, its
 `vectorize` with the default configuration), side by side: wall time, peak
-memory, path and segment counts, the mean color difference against the input
-and the uncovered pixels.
+memory, shape, subpath and segment counts, the mean color difference against
+the input, the uncovered pixels, and the seams of rsvg-convert's anti-aliased
+rendering of the SVG art.
 
 Each picture is flattened over white by ImageMagick into an 8-bit RGB TIFF
 (for tessary-cli) and PNG (for vtracer) of the same pixels. Both arts are
@@ -96,28 +97,48 @@ def fit(input_ppm, rendered_ppm):
 
 
 def eps_counts(eps):
+    """Shapes (painting operators), subpaths (`m` operators) and segments of
+    our EPS body."""
     body = open(eps, "rb").read().decode("latin-1")
     body = body[body.find("%%EndSetup"):body.find("%%PageTrailer")]
     ops = body.replace("\r", "\n").split()
-    paths = sum(1 for t in ops if t == "m")
+    shapes = sum(1 for t in ops if t in ("f", "F", "b", "B", "s", "S"))
+    subpaths = sum(1 for t in ops if t == "m")
     segs = sum(1 for t in ops if t in ("l", "L", "c", "C"))
-    return paths, segs
+    return shapes, subpaths, segs
 
 
 def svg_counts(svg):
+    """Shapes (`path` elements), subpaths (moveto commands) and segments of
+    an SVG file's path data."""
     text = open(svg).read()
     datas = re.findall(r'\sd="([^"]*)"', text)
     per = {"L": 2, "C": 6, "Q": 4, "S": 4, "T": 2, "H": 1, "V": 1}
-    segs = 0
+    segs = subpaths = 0
     for d in datas:
         for cmd, args in re.findall(r"([A-Za-z])([^A-Za-z]*)", d):
             n = len(re.findall(r"-?[0-9.]+(?:e-?[0-9]+)?", args))
             c = cmd.upper()
             if c == "M":
+                subpaths += 1
                 segs += max(0, n // 2 - 1)
             elif c in per:
                 segs += n // per[c]
-    return len(datas), segs
+    return len(datas), subpaths, segs
+
+
+def seams(svg, w, h, dpi, work):
+    """Pixels of rsvg-convert's own anti-aliased rendering of an SVG file that
+    change with the page's color under it: where the paper shows through."""
+    shots = []
+    for color in ("#ff00ff", "#00ff00"):
+        png = os.path.join(work, "seams.png")
+        ppm = os.path.join(work, "seams-%s.ppm" % color[1:])
+        run(["rsvg-convert", "--dpi-x", str(dpi), "--dpi-y", str(dpi), "-b", color, "-o", png, svg])
+        run(["convert", png, "-crop", "%dx%d+0+0" % (w, h), "+repage", "-alpha", "off", ppm])
+        shots.append(read_ppm(ppm)[2])
+    a, b = shots
+    return sum(1 for i in range(0, min(len(a), len(b)), 3) if a[i:i + 3] != b[i:i + 3])
 
 
 def main():
@@ -136,8 +157,8 @@ def main():
     open(script, "w").write(VTRACE_JS)
     env_node = dict(os.environ, NODE_PATH=os.path.join(args.vectorizer, "node_modules"))
 
-    cols = ["image", "pixels", "tool", "time s", "peak MiB", "paths", "segments", "mean diff", "mean diff svg",
-            "uncovered"]
+    cols = ["image", "pixels", "tool", "time s", "peak MiB", "shapes", "subpaths", "segments", "mean diff",
+            "mean diff svg", "uncovered", "uncovered svg", "seams png"]
     print("| " + " | ".join(cols) + " |")
     print("|" + "---|" * len(cols))
     for name, src, what, width in PICTURES:
@@ -165,13 +186,14 @@ def main():
                 best = (t, peak) if best is None or t < best[0] else best
             render(eps, w, h, 72, eps + ".ppm")
             diff, unc = fit(base + "-in.ppm", eps + ".ppm")
-            paths, segs = eps_counts(eps)
+            counts = eps_counts(eps)
             ours = eps[:-4] + ".svg"
             run([args.cli, "-q", "-r", "--colors", mode] + extra + [base + ".tif", "-o", ours])
             run(["rsvg-convert", "-f", "pdf", "-o", ours + ".pdf", ours])
             render(ours + ".pdf", w, h, 72, ours + ".ppm")  # its units are points
-            diff_svg, _ = fit(base + "-in.ppm", ours + ".ppm")
-            rows.append(("tessary " + label, best[0], best[1], paths, segs, diff, diff_svg, unc))
+            diff_svg, unc_svg = fit(base + "-in.ppm", ours + ".ppm")
+            rows.append(("tessary " + label, best[0], best[1]) + counts +
+                        (diff, diff_svg, unc, unc_svg, seams(ours, w, h, 72, work)))
         svg = base + "-vtracer.svg"
         best = None
         for _ in range(3):
@@ -187,11 +209,10 @@ def main():
         # rsvg-convert makes a pixel 0.75 point (96 per inch).
         render(base + "-vtracer.pdf", w, h, 96, base + "-vtracer.ppm")
         diff, unc = fit(base + "-in.ppm", base + "-vtracer.ppm")
-        paths, segs = svg_counts(svg)
-        rows.append(("vtracer", best[0], best[1], paths, segs, diff, diff, unc))
-        for tool, t, peak, paths, segs, diff, diff_svg, unc in rows:
-            print("| %s | %dx%d | %s | %.3f | %.1f | %d | %d | %.2f | %.2f | %d |" %
-                  (name, w, h, tool, t, peak / 1024.0, paths, segs, diff, diff_svg, unc))
+        rows.append(("vtracer", best[0], best[1]) + svg_counts(svg) + (diff, diff, unc, unc, seams(svg, w, h, 96, work)))
+        for tool, t, peak, shapes, subpaths, segs, diff, diff_svg, unc, unc_svg, seam in rows:
+            print("| %s | %dx%d | %s | %.3f | %.1f | %d | %d | %d | %.2f | %.2f | %d | %d | %d |" %
+                  (name, w, h, tool, t, peak / 1024.0, shapes, subpaths, segs, diff, diff_svg, unc, unc_svg, seam))
         sys.stdout.flush()
     if not args.keep:
         shutil.rmtree(work)

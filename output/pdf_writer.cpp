@@ -209,6 +209,12 @@ void WritePdfHeader(PdfDocument* pdf) {
   Text("2 J 0 j 2 M\n");
 }
 
+// Design note: a filled area stroked with the thinnest line in its own
+// color (the areas of a color conversion) keeps that stroke here, unlike in
+// the SVG file: PDF can neither ask for aliased fills nor stop a viewer from
+// anti-aliasing two fills that meet on one edge, which lets the paper show
+// through between them, and its zero width is one device pixel at every
+// zoom, as in the EPS file (which Ghostscript renders alike from both).
 void WritePdfPath(PdfDocument* pdf, const PathRecord* path) {
   char op = PaintingOperator(path);
   if (op == 0) return;

@@ -48,9 +48,10 @@ void AttributeText(const char* name) {
   }
 }
 
-// One paint as attributes: `role` is "fill" or "stroke".
-void Paint(const char* role, int kind, int customIndex, int tint, const uint8_t color[4]) {
-  uint8_t cmyk[4] = {color[0], color[1], color[2], color[3]};
+// The process color a paint shows (its custom color's entry at its tint, or
+// its own color) into `cmyk`; the custom color's entry, or null.
+const CustomColorEntry* PaintColor(int kind, int customIndex, int tint, const uint8_t color[4], uint8_t cmyk[4]) {
+  for (int k = 0; k < 4; ++k) cmyk[k] = color[k];
   const CustomColorEntry* custom = kind == kPaintCustom ? CustomColorAt(customIndex) : nullptr;
   switch (kind) {
     case kPaintWhite:
@@ -68,6 +69,13 @@ void Paint(const char* role, int kind, int customIndex, int tint, const uint8_t 
     default:
       break;
   }
+  return custom;
+}
+
+// One paint as attributes: `role` is "fill" or "stroke".
+void Paint(const char* role, int kind, int customIndex, int tint, const uint8_t color[4]) {
+  uint8_t cmyk[4];
+  const CustomColorEntry* custom = PaintColor(kind, customIndex, tint, color, cmyk);
   char text[64];
   snprintf(text, sizeof text, " %s=\"#%06x\"", role, DisplayColor(cmyk));
   Text(text);
@@ -80,6 +88,20 @@ void Paint(const char* role, int kind, int customIndex, int tint, const uint8_t 
     snprintf(text, sizeof text, " data-%s-tint=\"%d\"", role, (tint * 100 + 127) / 255);
     Text(text);
   }
+}
+
+// A filled path stroked with the thinnest line in its fill's own color: the
+// stroke adds nothing but the seam it closes between areas that meet on one
+// boundary (the areas of a color conversion; with custom colors the fill is
+// the custom color and the stroke its process color). A stroke in a custom
+// color other than the fill's is a paint of its own and stays.
+bool SeamStroke(const PathRecord* path) {
+  if (path->strokeWeight != 0) return false;
+  uint8_t fill[4], stroke[4];
+  const CustomColorEntry* f = PaintColor(path->fillKind, path->fillCustom, path->fillTint, path->fillColor, fill);
+  const CustomColorEntry* s = PaintColor(path->strokeKind, path->strokeCustom, path->strokeTint, path->strokeColor, stroke);
+  if (s && (s != f || path->fillTint != path->strokeTint)) return false;
+  return DisplayColor(fill) == DisplayColor(stroke);
 }
 
 }  // namespace
@@ -120,6 +142,22 @@ void WriteSvgPath(const PathRecord* path) {
     Text(" fill=\"none\"");
   } else {
     Paint("fill", path->fillKind, path->fillCustom, path->fillTint, path->fillColor);
+  }
+  if (op == 'b' && SeamStroke(path)) {
+    // Design note: areas that share their boundaries are written as fills
+    // alone with crisp edges. The EPS file strokes each with the thinnest
+    // line, one device pixel, to close the seams an anti-aliasing renderer
+    // leaves where two fills meet on one edge (each edge pixel is blended
+    // once with each fill, so the paper shows through). SVG has no thinnest
+    // line: a width of one, even non-scaling, is half a pixel outward on
+    // every side, and rsvg-convert's PDF makes it a point that Ghostscript
+    // draws two pixels wide, thickening thin letters. Crisp edges ask the
+    // renderer to fill each pixel whose centre lies inside, so fills that
+    // meet on one edge take every pixel between them exactly once: no seam,
+    // nothing fattened, at every zoom. The price is edges without
+    // anti-aliasing on these paths alone.
+    Text(" shape-rendering=\"crispEdges\"/>\n");
+    return;
   }
   if (op != 'f') {
     Paint("stroke", path->strokeKind, path->strokeCustom, path->strokeTint, path->strokeColor);

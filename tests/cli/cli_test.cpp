@@ -858,28 +858,30 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
     const uint8_t* (*color)(int x, int y, const uint8_t* const* c);
     bool flat;      // areas of one color each: their insides keep it
     bool enclosed;  // an area lies inside another (drawn above it)
+    bool straight;  // every boundary runs along pixel edges
   };
   // c: red, blue, yellow, green, white.
   const Fixture fixtures[] = {
-      {"halves", [](int x, int, const uint8_t* const* c) { return x < 24 ? c[0] : c[1]; }, true, false},
+      {"halves", [](int x, int, const uint8_t* const* c) { return x < 24 ? c[0] : c[1]; }, true, false, true},
       {"t-junction",
-       [](int x, int y, const uint8_t* const* c) { return y < 24 ? c[0] : x < 20 ? c[1] : c[2]; }, true, false},
+       [](int x, int y, const uint8_t* const* c) { return y < 24 ? c[0] : x < 20 ? c[1] : c[2]; }, true, false, true},
       {"ring",
        [](int x, int y, const uint8_t* const* c) {
          int d = (x - 24) * (x - 24) + (y - 24) * (y - 24);
          return d < 18 * 18 && d >= 9 * 9 ? c[3] : c[4];
        },
-       true, true},
+       true, true, false},
       // A diamond whose top corner comes within a pixel of the top edge: the
       // white around it meets the frame there on its way around the diamond
       // and back, and its path is split at that anchor.
       {"diamond", [](int x, int y, const uint8_t* const* c) { return std::abs(x - 20) + std::abs(y - 16) <= 15 ? c[0] : c[4]; },
-       true, true},
+       true, true, false},
       // A quarter disc in a corner: a curved boundary between two areas
       // that both reach the frame (its colors are not checked: Unlimited
       // Colors' mean of the disc takes in a few pixels across the curve).
       {"arc",
-       [](int x, int y, const uint8_t* const* c) { return x * x + y * y < 30 * 30 ? c[0] : c[1]; }, false, false},
+       [](int x, int y, const uint8_t* const* c) { return x * x + y * y < 30 * 30 ? c[0] : c[1]; }, false, false,
+       false},
   };
   const uint8_t* const colors[] = {kRed, kBlue, kYellow, kGreen, kWhite};
   std::vector<std::pair<std::string, Picture>> inputs;
@@ -954,6 +956,39 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
         }
       EXPECT_EQ(uncovered, 0);
       EXPECT_EQ(off, 0);
+      // The SVG art as rsvg-convert draws it, anti-aliasing on, over a
+      // magenta and a green page: no pixel changes with the page (no seam
+      // between areas lets it show), and where the adaptive palette's
+      // boundaries run along pixel edges every pixel has its own area's
+      // color (no area is drawn wider than it is, over its neighbour; the
+      // written modes' boundaries lie half a pixel off the edges).
+      if (!refine) {
+        CliRun svg = Cli({"-q", "--colors", mode, input, "-o", "art.svg"});
+        ASSERT_EQ(svg.status, 0) << svg.err;
+        Picture shown[2];
+        const char* pages[2] = {"#ff00ff", "#00ff00"};
+        const std::string dpi = std::to_string(72.0 * W / bw);
+        for (int i = 0; i < 2; ++i) {
+          std::string png = PathIn("svg.png"), out = PathIn("svg.ppm");
+          std::string draw = "rsvg-convert --dpi-x " + dpi + " --dpi-y " + dpi + " -b '" + pages[i] + "' -o " +
+                             Quote(png) + " " + Quote(PathIn("art.svg")) + " && convert " + Quote(png) +
+                             " -gravity SouthWest -crop " + std::to_string(W) + "x" + std::to_string(H) +
+                             "+0+0 +repage -alpha off " + Quote(out);
+          ASSERT_EQ(system(draw.c_str()), 0);
+          shown[i] = ReadPpm(ReadFileBytes(out));
+          ASSERT_EQ(shown[i].width, W);
+        }
+        int seams = 0, wider = 0;
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) {
+            seams += memcmp(shown[0].At(x, y), shown[1].At(x, y), 3) != 0;
+            if (!f || !f->straight || std::string(mode) != "adaptive") continue;
+            const uint8_t* want = f->color(x, y, colors);
+            for (int c = 0; c < 3; ++c) wider += std::abs(shown[0].At(x, y)[c] - want[c]) > tolerance;
+          }
+        EXPECT_EQ(seams, 0);
+        EXPECT_EQ(wider, 0);
+      }
       // No path of more than two segments comes back to one of its anchors
       // before it closes.
       for (size_t a = 0; a < paths.size(); ++a) {

@@ -69,7 +69,8 @@ class VectorArtTest : public ArtTest {
 
   // One small art of every kind of path: a black square, an open cyan
   // stroke, a curve filled with a custom color at half tint and stroked
-  // white with a zero weight, and a path with no paint.
+  // white with a zero weight, an area of a color conversion (filled and
+  // stroked with a zero weight in one red), and a path with no paint.
   void SmallArt() {
     Image(96, 64, 72);
     ASSERT_TRUE(SetCustomColors(nullptr, 0));
@@ -85,6 +86,7 @@ class VectorArtTest : public ArtTest {
     PaintArtPath(curve, {kPaintCustom, 0x00808000, kPaintWhite, 0, 0, 0});
     gPaths[curve].fillCustom = 0;
     gPaths[curve].fillTint = 128;
+    ArtRect(4, 36, 28, 60, {kPaintProcess, 0x00FFFF00, kPaintProcess, 0x00FFFF00, 0, 0});
     int none = StartArtPath(1, 1);
     AddPathLine(2, 2);
     PaintArtPath(none, {kPaintNone, 0, kPaintNone, 0, 10, 0});
@@ -148,6 +150,8 @@ TEST_F(VectorArtTest, SvgDocumentBytes) {
             "<path d=\"M40 10 L60 10 L60 30.5 \" fill=\"none\" stroke=\"#00ffff\" stroke-width=\"2.5\"/>\n"
             "<path d=\"M70 50 C70 40 90 40 90 50 L70 50 Z\" fill=\"#ff7f7f\" data-fill-color=\"Spot Red\" "
             "data-fill-tint=\"50\" stroke=\"#ffffff\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\"/>\n"
+            // The area: its fill alone, drawn without anti-aliasing.
+            "<path d=\"M4 36 L28 36 L28 60 L4 60 L4 36 Z\" fill=\"#ff0000\" shape-rendering=\"crispEdges\"/>\n"
             "</svg>\n");
 }
 
@@ -179,7 +183,9 @@ TEST_F(VectorArtTest, PdfStructureAndContent) {
             "2 J 0 j 2 M\n"
             "4 60 m\n28 60 l\n28 36 l\n4 36 l\n4 60 l\nf\n"  // black is the page's own fill
             "0 1 1 RG\n2.5 w\n40 54 m\n60 54 l\n60 33.5 l\nS\n"
-            "/CS0 cs 0.5 scn\n1 G\n0 w\n70 14 m\n70 24 90 24 90 14 c\n70 14 l\nb\n");
+            "/CS0 cs 0.5 scn\n1 G\n0 w\n70 14 m\n70 24 90 24 90 14 c\n70 14 l\nb\n"
+            // The area keeps its thinnest line, as in the EPS file.
+            "1 0 0 rg\n1 0 0 RG\n4 28 m\n28 28 l\n28 4 l\n4 4 l\n4 28 l\nb\n");
 }
 
 TEST_F(VectorArtTest, ThirdPartyToolsAcceptTheFiles) {
