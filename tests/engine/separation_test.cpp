@@ -447,6 +447,60 @@ TEST_F(SeparationTest, EliminateHiddenPathsDropsWhatTheAreasCover) {
   DeleteAllPaths();
 }
 
+// The progress window's texts and bars as a conversion shows them.
+std::vector<std::pair<std::string, int>> gShown;
+void RecordProgress(const ProgressModel& model) {
+  if (model.open) gShown.push_back({model.text, model.percent});
+}
+uint32_t gClock = 0;
+uint32_t RunningClock() { return gClock += 100; }
+
+// The last step of a color conversion, which makes the areas' paths and
+// their shared boundaries, shows "Matching Paths" with the share of the
+// areas done (and the paths made so far), in every posterization mode.
+TEST_F(SeparationTest, MatchingPathsShowsItsTitleAndTheShareDone) {
+  // Three upright bands: red, green, blue.
+  Store(24, 8, 3, [](int x, int, uint8_t* p) {
+    p[0] = x < 8 ? 255 : 0;
+    p[1] = x >= 8 && x < 16 ? 255 : 0;
+    p[2] = x >= 16 ? 255 : 0;
+  });
+  InstallBackend(PlatformBackend{[](int, int, const char*) { return static_cast<int>(kAnswerOK); }, [] {},
+                                 RecordProgress, [] { return PumpResult{}; }});
+  SetTickSource(RunningClock);
+  const std::string title = LoadString(kStrMatchingPaths);
+  for (int mode : {kPosterLimited, kPosterUnlimited}) {
+    for (bool adaptive : {false, true}) {
+      if (adaptive && mode != kPosterUnlimited) continue;
+      SCOPED_TRACE(std::to_string(mode) + (adaptive ? " adaptive" : ""));
+      SetPosterizationMode(gConvSettings, mode);
+      gConvSettings->colorFlags = static_cast<uint8_t>(adaptive ? gConvSettings->colorFlags | ColorOption::adaptivePalette
+                                                                : gConvSettings->colorFlags & ~ColorOption::adaptivePalette);
+      DeleteAllPaths();
+      gShown.clear();
+      EXPECT_EQ(ConvertImage(false), Done());
+      ASSERT_EQ(gPathCount, 3);
+      // From its first showing with an empty bar (the text changes before
+      // the bar, which still shows the step before for that moment), the
+      // title stays while the bar climbs a third at a time and the count
+      // follows the paths made.
+      size_t first = 0;
+      while (first < gShown.size() && gShown[first] != std::make_pair(title, 0)) ++first;
+      ASSERT_LT(first, gShown.size()) << "the title was never shown";
+      std::vector<std::pair<std::string, int>> matching;
+      for (size_t i = first; i < gShown.size() && gShown[i].first.compare(0, title.size(), title) == 0; ++i)
+        if (matching.empty() || matching.back() != gShown[i]) matching.push_back(gShown[i]);
+      const std::vector<std::pair<std::string, int>> want = {
+          {title, 0}, {title + " 1 path", 0}, {title + " 1 path", 33}, {title + " 2 paths", 33}, {title + " 2 paths", 66}};
+      EXPECT_EQ(matching, want);
+    }
+  }
+  gConvSettings->colorFlags = static_cast<uint8_t>(gConvSettings->colorFlags & ~ColorOption::adaptivePalette);
+  SetTickSource(nullptr);
+  InstallHeadlessBackend();
+  DeleteAllPaths();
+}
+
 TEST_F(SeparationTest, ColorConversionEndsCleanWhateverMemoryFails) {
   StoreRedBlueHalves();
   SetPosterizationMode(gConvSettings, kPosterUnlimited);
