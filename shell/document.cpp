@@ -17,6 +17,7 @@
 #include "raster/open_image.h"
 #include "raster/pixel_writers.h"
 #include "raster/sample_store.h"
+#include "shell/pixel_selection.h"
 #include "shell/tools.h"
 #include "shell/view.h"
 
@@ -213,7 +214,10 @@ Status SaveArtTo(const char* path) {
   }
   bool hidden = gPathCount == 0;
   if (hidden) gPathCount = gHiddenPathCount;
-  Status saved = SaveArt(path, 0);
+  uint8_t* selection = nullptr;
+  Status saved = BringWholeImageIn(&selection);  // for the image preview
+  if (saved.ok()) saved = SaveArt(path, 0);
+  PutSelectionBackIn(selection);
   if (hidden) gPathCount = 0;
   // A batch never waits on a notice; a failure is always told.
   if (!saved.ok() || !gDocument->Test(Flag::batchRunning)) ShowStatus(saved);
@@ -299,7 +303,10 @@ Status SavePixelImageAs() {
   path[kNameBufferSize - 1] = 0;
   if (RefuseInputAsOutput(path)) return Failed(kStrOutputIsInput);
   DiscardUndo();
-  Status written = gShellHooks.writePixelImage(path);
+  uint8_t* selection = nullptr;
+  Status written = BringWholeImageIn(&selection);
+  if (written.ok()) written = gShellHooks.writePixelImage(path);
+  PutSelectionBackIn(selection);
   ShowStatus(written);
   if (written.ok()) {
     gDocument->Clear(Flag::pixelModified);

@@ -1,9 +1,12 @@
 #include "shell/pixel_selection.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/records.h"
 #include "engine/touchup.h"
+#include "platform/platform.h"
+#include "platform/string_ids.h"
 #include "shell/commands.h"
 #include "shell/document.h"
 
@@ -68,4 +71,23 @@ Status LassoSelect(const SelectionPoint* points, int32_t count, int16_t combine)
 
 Status MagicWandSelect(int32_t x, int32_t y, int16_t combine) {
   return Change(kUndoMagicWand, combine, [&] { return MagicWand(x, y); });
+}
+
+Status BringWholeImageIn(uint8_t** kept) {
+  *kept = nullptr;
+  if (!gWorkBits || gImage->bitsPerSample != 1 || !TemplateOnDisk() || !gDocument->Test(Flag::pixelSelection))
+    return Done();
+  const size_t bytes = RowBytes() * static_cast<size_t>(gImage->height);
+  *kept = static_cast<uint8_t*>(MemAllocPtr(bytes));
+  if (!*kept) return Failed(kStrNotEnoughMemory);
+  memcpy(*kept, gWorkBits, bytes);
+  DropSelection();
+  return Done();
+}
+
+void PutSelectionBackIn(uint8_t* kept) {
+  if (!kept) return;
+  memcpy(gWorkBits, kept, RowBytes() * static_cast<size_t>(gImage->height));
+  gDocument->Set(Flag::pixelSelection);
+  MemFreePtr(kept);
 }

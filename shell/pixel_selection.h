@@ -22,3 +22,13 @@ Status MarqueeSelect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t com
 Status LassoSelect(const SelectionPoint* points, int32_t count, int16_t combine);
 // The Magic Wand's click at an image pixel.
 Status MagicWandSelect(int32_t x, int32_t y, int16_t combine);
+
+// While a selection exists, a one-bit image whose backup plane is on disk
+// holds only its selected black pixels in the working bitmap, which the
+// writers of the whole image read (Save Pixel Image, the image preview of an
+// art file). BringWholeImageIn puts the whole image there for such a write
+// and keeps the selection in `*kept` (nullptr when nothing had to move);
+// Failed with message 237, nothing moved, when the copy finds no memory.
+// PutSelectionBackIn gives the selection back and frees the copy.
+Status BringWholeImageIn(uint8_t** kept);
+void PutSelectionBackIn(uint8_t* kept);

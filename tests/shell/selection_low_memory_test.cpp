@@ -13,6 +13,7 @@
 #include "engine/selection.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
+#include "raster/pixel_writers.h"
 #include "raster/sample_store.h"
 #include "shell/commands.h"
 #include "shell/document.h"
@@ -373,6 +374,41 @@ TEST_F(LowMemorySelection, FillWithoutTheSamplesInMemoryWritesNothing) {
     EXPECT_EQ(px[0], 0x80);
     EXPECT_TRUE(Selected());
   }
+}
+
+std::string gSavedName;
+
+// Save Pixel Image while a one-bit selection exists writes the whole image,
+// also when the image is on disk, and the selection stays.
+TEST_F(LowMemorySelection, SavedPixelImageIsTheWholeImage) {
+  const ShellHooks hooks = gShellHooks;
+  gShellHooks.savePixelImageDialog = [](char* path) { return CopyName(path, gSavedName.c_str()) ? Done() : Cancelled(); };
+  gShellHooks.writePixelImage = [](const char* path) { return WritePixelImage(path, 3); };
+  std::string saved[2];
+  for (bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "on disk" : "in memory");
+    OneBit(kDrawing, onDisk);
+    ASSERT_TRUE(MarqueeSelect(0, 0, 9, 8, 0).ok());
+    const std::string selection = Plane();
+    gSavedName = PathIn(onDisk ? "disk.tif" : "memory.tif");
+    ASSERT_TRUE(SavePixelImageAs().ok());
+    saved[onDisk] = ReadFileBytes(gSavedName);
+    EXPECT_TRUE(Selected());
+    EXPECT_EQ(Plane(), selection);
+    // Without memory for the selection's copy nothing is written.
+    if (onDisk) {
+      gSavedName = PathIn("none.tif");
+      MemFailNext(1);
+      EXPECT_EQ(SavePixelImageAs(), Failed(kStrNotEnoughMemory));
+      EXPECT_FALSE(FileExists(gSavedName.c_str()));
+      EXPECT_EQ(Plane(), selection);
+    }
+    DiscardUndo();
+    CloseDocument();
+  }
+  gShellHooks = hooks;
+  EXPECT_EQ(saved[1], saved[0]);
+  EXPECT_FALSE(saved[0].empty());
 }
 
 }  // namespace
