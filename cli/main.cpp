@@ -526,8 +526,10 @@ const CliOption kCliOptions[] = {
             "bw (black and white only) | limited | unlimited | custom |\n"
             "adaptive: all but bw posterize into areas of like color\n"
             "that share their boundaries (Outline only); adaptive is\n"
-            "unlimited with the picture's own colors (clustered) and\n"
-            "the smallest areas joined to their nearest neighbour",
+            "unlimited with the picture's own colors (clustered);\n"
+            "with noise reduction, areas of nearly the same color,\n"
+            "the slivers of soft edges and the smallest areas join\n"
+            "their nearest neighbour",
             Pass::settings, TakeColors),
     Number("--complexity", "N", S::color, "how many sub-areas of color to tell apart, {range}",
            offsetof(CS, complexity), 1),

@@ -1,7 +1,9 @@
 #include "engine/adaptive_colors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <queue>
 
 namespace {
 
@@ -259,6 +261,208 @@ void MergeSmallAreas(uint8_t* codes, int cellsX, int cellsY, const uint8_t cente
     if (best < 0) continue;  // alone in the image
     parent[static_cast<size_t>(root)] = best;
     size[static_cast<size_t>(best)] += size[static_cast<size_t>(root)];
+  }
+  for (size_t c = 0; c < cells; ++c) codes[c] = code[static_cast<size_t>(find(label[c]))];
+}
+
+void MergeNearAreas(uint8_t* codes, int cellsX, int cellsY, const uint8_t centers[][3], double maxDistance,
+                    int32_t largeCells, double blendDistance, int keep) {
+  if (maxDistance <= 0 && blendDistance <= 0) return;
+  const size_t cells = static_cast<size_t>(cellsX) * cellsY;
+  // The areas: 4-connected cells of one code, each with its cell count and
+  // the sum of its cells' colors in CIELAB.
+  std::vector<int32_t> label(cells, -1);
+  std::vector<int32_t> parent, size;
+  std::vector<Lab> sum;
+  std::vector<std::array<double, 3>> rgbSum;
+  std::vector<uint8_t> code;
+  std::vector<int32_t> stack;
+  std::vector<Lab> lab(256);
+  for (int c = 0; c < 256; ++c) lab[static_cast<size_t>(c)] = ToLab(centers[c][0], centers[c][1], centers[c][2]);
+  for (size_t c0 = 0; c0 < cells; ++c0) {
+    if (label[c0] >= 0) continue;
+    int32_t id = static_cast<int32_t>(parent.size());
+    parent.push_back(id);
+    code.push_back(codes[c0]);
+    label[c0] = id;
+    int32_t n = 0;
+    stack.assign(1, static_cast<int32_t>(c0));
+    while (!stack.empty()) {
+      int32_t c = stack.back();
+      stack.pop_back();
+      ++n;
+      int x = c % cellsX, y = c / cellsX;
+      const int32_t next[4] = {x > 0 ? c - 1 : -1, x + 1 < cellsX ? c + 1 : -1, y > 0 ? c - cellsX : -1,
+                               y + 1 < cellsY ? c + cellsX : -1};
+      for (int32_t d : next) {
+        if (d < 0 || label[static_cast<size_t>(d)] >= 0 || codes[d] != codes[c]) continue;
+        label[static_cast<size_t>(d)] = id;
+        stack.push_back(d);
+      }
+    }
+    size.push_back(n);
+    const Lab& own = lab[codes[c0]];
+    sum.push_back({own.l * n, own.a * n, own.b * n});
+    const uint8_t* rgb = centers[codes[c0]];
+    rgbSum.push_back({rgb[0] * static_cast<double>(n), rgb[1] * static_cast<double>(n), rgb[2] * static_cast<double>(n)});
+  }
+  const int32_t areas = static_cast<int32_t>(parent.size());
+  // Who touches whom, each pair once.
+  std::vector<std::vector<int32_t>> touching(static_cast<size_t>(areas));
+  for (size_t c = 0; c < cells; ++c) {
+    int x = static_cast<int>(c % static_cast<size_t>(cellsX));
+    const size_t right = c + 1, below = c + static_cast<size_t>(cellsX);
+    for (size_t d : {x + 1 < cellsX ? right : cells, below < cells ? below : cells}) {
+      if (d >= cells) continue;
+      int32_t a = label[c], b = label[d];
+      if (a == b) continue;
+      touching[static_cast<size_t>(a)].push_back(b);
+      touching[static_cast<size_t>(b)].push_back(a);
+    }
+  }
+  for (auto& t : touching) {
+    std::sort(t.begin(), t.end());
+    t.erase(std::unique(t.begin(), t.end()), t.end());
+  }
+  auto find = [&parent](int32_t a) {
+    while (parent[static_cast<size_t>(a)] != a) {
+      parent[static_cast<size_t>(a)] = parent[static_cast<size_t>(parent[static_cast<size_t>(a)])];
+      a = parent[static_cast<size_t>(a)];
+    }
+    return a;
+  };
+  auto meanRgb = [&](int32_t a) {
+    double n = size[static_cast<size_t>(a)];
+    const std::array<double, 3>& t = rgbSum[static_cast<size_t>(a)];
+    return std::array<double, 3>{t[0] / n, t[1] / n, t[2] / n};
+  };
+  auto mean = [&](int32_t a) {
+    double n = size[static_cast<size_t>(a)];
+    const Lab& t = sum[static_cast<size_t>(a)];
+    return Lab{t.l / n, t.a / n, t.b / n};
+  };
+  // Area b joins area a: its cells and their colors.
+  auto Join = [&](int32_t a, int32_t b) {
+    parent[static_cast<size_t>(b)] = a;
+    size[static_cast<size_t>(a)] += size[static_cast<size_t>(b)];
+    Lab& t = sum[static_cast<size_t>(a)];
+    const Lab& u = sum[static_cast<size_t>(b)];
+    t = {t.l + u.l, t.a + u.a, t.b + u.b};
+    for (int k = 0; k < 3; ++k) rgbSum[static_cast<size_t>(a)][k] += rgbSum[static_cast<size_t>(b)][k];
+  };
+  // The nearest pair first; a pair whose areas have changed since it was
+  // queued is measured again.
+  struct Pair {
+    double d;
+    int32_t a, b;
+    int32_t sizeA, sizeB;
+    bool operator<(const Pair& o) const { return d > o.d; }
+  };
+  std::priority_queue<Pair> queue;
+  const double limit = maxDistance * maxDistance;
+  auto offer = [&](int32_t a, int32_t b) {
+    if (code[static_cast<size_t>(a)] == keep || code[static_cast<size_t>(b)] == keep) return;
+    double d = Distance2(mean(a), mean(b));
+    // Beyond `largeCells`, the smaller area's size shrinks the distance
+    // allowed (by the square root of the ratio): two large areas stay apart
+    // unless their colors are nearer still.
+    double smaller = std::min(size[static_cast<size_t>(a)], size[static_cast<size_t>(b)]);
+    double allowed = limit * std::min(1.0, std::max<double>(largeCells, 1) / smaller);
+    if (d <= allowed) queue.push({d / allowed, a, b, size[static_cast<size_t>(a)], size[static_cast<size_t>(b)]});
+  };
+  for (int32_t a = 0; a < areas; ++a)
+    for (int32_t b : touching[static_cast<size_t>(a)])
+      if (a < b) offer(a, b);
+  while (!queue.empty()) {
+    Pair p = queue.top();
+    queue.pop();
+    int32_t a = find(p.a), b = find(p.b);
+    if (a == b) continue;
+    if (a != p.a || b != p.b || size[static_cast<size_t>(a)] != p.sizeA || size[static_cast<size_t>(b)] != p.sizeB) {
+      offer(a, b);
+      continue;
+    }
+    // The larger area takes the smaller one, its code and its neighbours.
+    if (size[static_cast<size_t>(b)] > size[static_cast<size_t>(a)]) std::swap(a, b);
+    Join(a, b);
+    std::vector<int32_t>& mine = touching[static_cast<size_t>(a)];
+    for (int32_t n : touching[static_cast<size_t>(b)]) mine.push_back(n);
+    touching[static_cast<size_t>(b)].clear();
+    for (int32_t& n : mine) n = find(n);
+    std::sort(mine.begin(), mine.end());
+    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    mine.erase(std::remove(mine.begin(), mine.end(), a), mine.end());
+    for (int32_t n : mine) offer(a, n);
+  }
+  // Slivers: an area at most two cells across (none of its cells has all
+  // four neighbours in it) whose color lies between the colors of two of
+  // its neighbours is their edge's blend (anti-aliasing): it joins the
+  // neighbour nearest its color.
+  if (blendDistance > 0) {
+    std::vector<uint8_t> inner(static_cast<size_t>(areas), 0);
+    for (size_t c = 0; c < cells; ++c) {
+      int x = static_cast<int>(c % static_cast<size_t>(cellsX)), y = static_cast<int>(c / static_cast<size_t>(cellsX));
+      int32_t own = find(label[c]);
+      bool in = true;
+      const int32_t at = static_cast<int32_t>(c);
+      const int32_t next[4] = {x > 0 ? at - 1 : -1, x + 1 < cellsX ? at + 1 : -1, y > 0 ? at - cellsX : -1,
+                               y + 1 < cellsY ? at + cellsX : -1};
+      for (int32_t d : next) in = in && (d < 0 || find(label[static_cast<size_t>(d)]) == own);
+      if (in) inner[static_cast<size_t>(own)] = 1;
+    }
+    std::vector<int32_t> thin;
+    for (int32_t a = 0; a < areas; ++a)
+      if (find(a) == a && !inner[static_cast<size_t>(a)] && code[static_cast<size_t>(a)] != keep) thin.push_back(a);
+    std::stable_sort(thin.begin(), thin.end(),
+                     [&size](int32_t a, int32_t b) { return size[static_cast<size_t>(a)] < size[static_cast<size_t>(b)]; });
+    const double blendLimit = blendDistance * blendDistance;
+    for (int32_t a : thin) {
+      if (find(a) != a) continue;
+      std::vector<int32_t>& mine = touching[static_cast<size_t>(a)];
+      for (int32_t& n : mine) n = find(n);
+      std::sort(mine.begin(), mine.end());
+      mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+      mine.erase(std::remove(mine.begin(), mine.end(), a), mine.end());
+      const Lab own = mean(a);
+      const std::array<double, 3> ownRgb = meanRgb(a);
+      std::vector<std::array<double, 3>> around;
+      int32_t best = -1;
+      double bestD = 1e300;
+      for (int32_t n : mine) {
+        if (code[static_cast<size_t>(n)] == keep) continue;
+        around.push_back(meanRgb(n));
+        double d = Distance2(own, mean(n));
+        if (d < bestD) {
+          bestD = d;
+          best = n;
+        }
+      }
+      // A blend is a mix of the two colors as the picture's samples hold
+      // them (sRGB), which is a straight line there and not in CIELAB.
+      bool blend = false;
+      for (size_t i = 0; i < around.size() && !blend; ++i)
+        for (size_t j = i + 1; j < around.size() && !blend; ++j) {
+          const std::array<double, 3>& p = around[i];
+          const std::array<double, 3>& q = around[j];
+          double len = 0, dot = 0;
+          for (int k = 0; k < 3; ++k) {
+            len += (q[k] - p[k]) * (q[k] - p[k]);
+            dot += (ownRgb[k] - p[k]) * (q[k] - p[k]);
+          }
+          double t = len > 0 ? std::clamp(dot / len, 0.0, 1.0) : 0, off = 0;
+          for (int k = 0; k < 3; ++k) {
+            double e = ownRgb[k] - (p[k] + t * (q[k] - p[k]));
+            off += e * e;
+          }
+          blend = off <= blendLimit;
+        }
+      if (!blend) continue;
+      Join(best, a);
+      std::vector<int32_t>& theirs = touching[static_cast<size_t>(best)];
+      for (int32_t n : mine)
+        if (n != best) theirs.push_back(n);
+      mine.clear();
+    }
   }
   for (size_t c = 0; c < cells; ++c) codes[c] = code[static_cast<size_t>(find(label[c]))];
 }

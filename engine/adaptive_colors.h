@@ -50,3 +50,18 @@ int ChooseAdaptivePalette(const ColorBins& bins, int wanted, uint8_t centers[][3
 // the smallest areas first. `keep` is a code that never joins nor is joined
 // (the outside of a conversion area), or -1.
 void MergeSmallAreas(uint8_t* codes, int cellsX, int cellsY, const uint8_t centers[][3], int minCells, int keep);
+
+// Joins neighbouring areas whose colors lie within `maxDistance` of each
+// other in CIELAB (the bands of a gradient, the faint rims of a shape): the
+// nearest pair first (nearest for the distance allowed), each joined area
+// measured by the mean color of its cells, so that a chain of bands stops
+// joining once the colors it has taken in are far enough from the next one.
+// When the smaller of two areas has more than `largeCells` cells, the
+// distance allowed shrinks by the square root of the ratio, so that large
+// shapes of nearly the same color (a light rim on white paper) stay apart.
+// The larger area gives the joined one its code. Then an area at most two
+// cells across whose color lies within `blendDistance` (RGB, 0 to 255 a
+// channel) of a blend of two of its neighbours' colors joins the neighbour
+// nearest its color. `keep` as for MergeSmallAreas.
+void MergeNearAreas(uint8_t* codes, int cellsX, int cellsY, const uint8_t centers[][3], double maxDistance,
+                    int32_t largeCells, double blendDistance, int keep);

@@ -581,9 +581,22 @@ bool BuildCodeGrid(Separation* sep, const ConversionSettings* s) {
     }
     // Design note: areas below a size join their nearest neighbour, the size
     // growing with the noise reduction: none keeps every area, Medium joins
-    // areas under 16 image pixels, Maximum under 64.
+    // areas under 16 image pixels, Maximum under 64. Then, with noise
+    // reduction on, neighbouring areas whose colors are nearly the same
+    // (within 10 in CIELAB, a difference the eye finds only side by side:
+    // the bands of a gradient; less between areas larger than 1/64 of the
+    // picture, so that a light shape on white paper keeps its outline)
+    // join, and slivers at most two cells across whose color is a blend of
+    // two neighbours' (within 16 of 255 in RGB: the anti-aliased edge
+    // between them) join the nearer; the art keeps the shapes and loses
+    // the steps and seams of their shading. The small areas go first, so
+    // that the joining by color counts the areas that are left.
     const int pixels = s->noiseReduction == 2 ? 64 : s->noiseReduction == 1 ? 16 : 0;
     MergeSmallAreas(sep->codes, sep->cellsX, sep->cellsY, sep->centers, sep->reduce ? pixels / 4 : pixels, keep);
+    if (s->noiseReduction > 0) {
+      const int32_t large = static_cast<int32_t>(static_cast<int64_t>(sep->cellsX) * sep->cellsY / 64);
+      MergeNearAreas(sep->codes, sep->cellsX, sep->cellsY, sep->centers, 10, large, 16, keep);
+    }
   }
   return !gUserAbort;
 }

@@ -1097,6 +1097,36 @@ TEST_F(CliTest, AdaptiveAreasFollowASlopeNotItsSteps) {
   EXPECT_LE(off, W) << "at most about a pixel per column along the edge";
 }
 
+TEST_F(CliTest, AdaptiveAreasJoinAGradientsBandsAndTheBlendOfAnEdge) {
+  // Gray shading from 190 to 212 down the left half, blue on the right, and
+  // between them a column of their anti-aliased blend: with the default
+  // noise reduction the blend joins a side and the shading keeps at most
+  // two bands (each half of the picture's left side, too large to join
+  // colors as far apart as theirs), so the art is at most three paths;
+  // without noise reduction the shading's bands and the blend stay areas
+  // of their own.
+  const int W = 64, H = 64;
+  Picture p{W, H, std::vector<uint8_t>(W * H * 3)};
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint8_t* q = &p.rgb[(static_cast<size_t>(y) * W + x) * 3];
+      const uint8_t gray = static_cast<uint8_t>(190 + 22 * y / (H - 1)), blue[3] = {30, 60, 200};
+      for (int c = 0; c < 3; ++c) q[c] = x < 31 ? gray : x == 31 ? static_cast<uint8_t>((gray + blue[c]) / 2) : blue[c];
+    }
+  WriteFileBytes(PathIn("shaded.ppm"), PpmBytes(p));
+  for (const char* noise : {"medium", "none"}) {
+    SCOPED_TRACE(noise);
+    CliRun r = Cli({"-q", "--colors", "adaptive", "--noise-reduction", noise, "shaded.ppm", "-o", "shaded.eps"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t paths = EpsPaths(ReadFileBytes(PathIn("shaded.eps"))).size();
+    if (std::string(noise) == "medium") {
+      EXPECT_LE(paths, 3u);
+    } else {
+      EXPECT_GT(paths, 3u);
+    }
+  }
+}
+
 TEST_F(CliTest, ColorArtGoesIntoEveryFormat) {
   // Top red, bottom left blue, bottom right yellow: at 50 % red and blue are
   // black and yellow is white in the black-and-white preview.

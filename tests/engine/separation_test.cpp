@@ -4,6 +4,7 @@
 // Color/Grayscale Setup model.
 #include "engine/separation.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -569,4 +570,60 @@ TEST(AdaptivePalette, FindsTheImagesOwnColorsAndJoinsSpecksToTheNearest) {
   want[2 * W + 4] = 0;
   MergeSmallAreas(codes.data(), W, H, palette, 2, 255);
   EXPECT_EQ(codes, want);
+}
+
+TEST(AdaptivePalette, JoinsNearColorsAndBlendedSliversButKeepsWhatStandsOut) {
+  // Upright runs of codes, four rows high, left to right (code, cells):
+  // - gradient: four grays 9 apart in each channel, then a far blue: the grays become one
+  //   area, the blue stays;
+  // - edge: orange, a one-cell sliver of 70 % orange and 30 % blue, blue:
+  //   the sliver joins the orange, the two sides stay apart;
+  // - line: white, a one-cell line of dark red, white: no blend of white
+  //   and white, the line stays;
+  // - outside: a gray next to the kept code (a conversion area's outside)
+  //   of nearly the same gray: never joined;
+  // - large: two grays 5.4 apart in CIELAB, of 32 cells each where areas
+  //   beyond 8 cells count as large: the distance allowed shrinks to 5
+  //   and they stay apart (with no size counting as large they join).
+  using Color = std::array<uint8_t, 3>;
+  const struct {
+    const char* name;
+    std::vector<std::pair<Color, int>> codes;  // code k's color
+    std::vector<std::pair<int, int>> runs;     // (code, cells)
+    std::vector<int> want;                     // each run's code after; -1: one shared code
+  } cases[] = {
+      {"gradient", {{{200, 200, 200}, 0}, {{209, 209, 209}, 1}, {{218, 218, 218}, 2}, {{227, 227, 227}, 3}, {{30, 60, 200}, 4}},
+       {{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}, {-1, -1, -1, -1, 4}},
+      {"edge", {{{230, 120, 20}, 0}, {{167, 96, 80}, 1}, {{20, 40, 220}, 2}}, {{0, 4}, {1, 1}, {2, 4}}, {0, 0, 2}},
+      {"line", {{{255, 255, 255}, 0}, {{120, 20, 20}, 1}}, {{0, 4}, {1, 1}, {0, 4}}, {0, 1, 0}},
+      {"outside", {{{128, 128, 128}, 0}, {{130, 130, 130}, 255}}, {{0, 4}, {255, 4}}, {0, 255}},
+      {"large", {{{200, 200, 200}, 0}, {{215, 215, 215}, 1}}, {{0, 8}, {1, 8}}, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t palette[256][3] = {};
+    for (const auto& [color, k] : c.codes) memcpy(palette[k], color.data(), 3);
+    int W = 0;
+    for (const auto& run : c.runs) W += run.second;
+    const int H = 4;
+    std::vector<uint8_t> codes(static_cast<size_t>(W) * H);
+    for (int y = 0, x = 0; y < H; ++y, x = 0)
+      for (const auto& [k, cells] : c.runs)
+        for (int i = 0; i < cells; ++i) codes[static_cast<size_t>(y * W + x++)] = static_cast<uint8_t>(k);
+    const int32_t large = std::string(c.name) == "large" ? 8 : W * H;
+    MergeNearAreas(codes.data(), W, H, palette, 10, large, 16, 255);
+    int shared = -1;
+    for (int y = 0; y < H; ++y) {
+      int x = 0;
+      for (size_t r = 0; r < c.runs.size(); ++r)
+        for (int i = 0; i < c.runs[r].second; ++i, ++x) {
+          int got = codes[static_cast<size_t>(y * W + x)];
+          if (c.want[r] < 0 && shared < 0) shared = got;
+          EXPECT_EQ(got, c.want[r] < 0 ? shared : c.want[r]) << "run " << r << " row " << y;
+        }
+    }
+    if (shared >= 0) {
+      EXPECT_NE(shared, 4) << "the grays took the blue's code";
+    }
+  }
 }
