@@ -155,7 +155,9 @@ void WriteSvgPath(const PathRecord* path) {
     // renderer to fill each pixel whose centre lies inside, so fills that
     // meet on one edge take every pixel between them exactly once: no seam,
     // nothing fattened, at every zoom. The price is edges without
-    // anti-aliasing on these paths alone.
+    // anti-aliasing on these paths alone; a renderer that ignores the hint
+    // anti-aliases the fills and shows the paper faintly where two areas
+    // that no enclosing area lies under meet.
     Text(" shape-rendering=\"crispEdges\"/>\n");
     return;
   }
