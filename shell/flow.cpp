@@ -93,7 +93,7 @@ Status UndoCommand() {
     return Failed(kStrNothingToUndo);
   }
   UndoRedo();
-  PickDefaultTool();
+  KeepOrPickTool();
   RefreshImageWindow();
   return Done();
 }

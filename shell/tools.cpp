@@ -76,6 +76,14 @@ void PickDefaultTool() {
   gShellHooks.refreshPalettes();
 }
 
+void KeepOrPickTool() {
+  if (!ToolCanBeChosen(gDocument->currentTool)) {
+    PickDefaultTool();
+    return;
+  }
+  gShellHooks.refreshPalettes();
+}
+
 int EffectiveTool(int tool, bool tracking) {
   if (tracking) return tool;
   bool space = gDocument->Test(Flag::spaceDown), ctrl = gDocument->Test(Flag::ctrlDown),

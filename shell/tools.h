@@ -45,6 +45,11 @@ bool ChooseTool(int position);
 // Marquee without, during interactive thinning the Zoom (Outline method on)
 // or the Pencil. Then the palettes are refreshed.
 void PickDefaultTool();
+// After Undo or Redo: the tool the user chose stays while it can still be
+// chosen; an Undo or Redo of a conversion, which takes the art away or
+// brings it back, leaves the default tool when the chosen one no longer
+// applies. Then the palettes are refreshed.
+void KeepOrPickTool();
 // The tool in effect for the chosen `tool` under the held Space, Ctrl and
 // Alt keys (the key bits of the document record); `tracking` (a press being
 // followed in the image window) keeps the chosen tool.

@@ -134,7 +134,10 @@ check "after Redo the saved art is the adjusted art" same_art adjusted redone
 
 # A click of the Arrow on empty space takes the selection away, so that
 # Smooth Paths works on every path; Ctrl+2 (Medium) tells how many points
-# went.
+# went. Undo and Redo kept Adjust Line: the Arrow (the toolbox's right
+# column, first row) is chosen again first.
+xdotool mousemove --window "$toolbox" 40 11 click 1
+sleep 0.3
 xdotool mousemove $((gx + gw / 4)) $((gy + 20 + 2)) click 1
 shot 9-deselected 8-redone
 mask 9-deselected black "$work/black.png" 10%

@@ -6,7 +6,7 @@
 # tools: with the conversion undone, the Pencil from the toolbox draws a
 # stroke, which shows and goes again with Undo; the pixel image saved before
 # the stroke and after its Undo has the sample's pixels, one saved after a
-# second stroke does not.
+# second stroke (the Pencil still chosen after the Undo) does not.
 #   tests/e2e/desktop_selection.sh BUILD_DIR [SHOTS_DIR]
 # shellcheck source=tests/e2e/x_session.sh
 source "$(dirname "$0")/x_session.sh"
@@ -84,16 +84,14 @@ stroke="$(compare -metric AE "$shots/4-no-art.png" "$shots/5-stroke.png" null: 2
 check "the stroke shows ($stroke pixels changed on screen)" test "${stroke:-0}" -gt 100
 xdotool key --window "$win" ctrl+z
 shot 6-undone 5-stroke
-# The band of the image the stroke crossed (Undo also picks the tool again,
-# which the toolbox and the status line show).
+# The band of the image the stroke crossed.
 band="${bw}x40+$bx+$((y - 20))"
 back="$(compare -metric AE "$shots/4-no-art.png[$band]" "$shots/6-undone.png[$band]" null: 2>&1 | cut -d' ' -f1)"
 check "Undo takes the stroke away on screen (${back:-?} pixels differ)" test "${back:-1}" = 0
 save_pixels undone
 check "the image saved after Undo has the sample's pixels" test "$(differ "$work/sample.tif" "$work/undone.tif")" = 0
 check "so has the one saved before the stroke" test "$(differ "$work/sample.tif" "$work/before.tif")" = 0
-xdotool mousemove --window "$toolbox" 13 55 click 1
-sleep 0.3
+# Undo kept the Pencil: the next stroke needs no click on the toolbox.
 xdotool mousemove $((bx + 5)) $y mousedown 1
 for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((bx + 5 + (bw - 10) * step / 8)) $((y + step % 2)); sleep 0.05; done
 xdotool mouseup 1

@@ -82,6 +82,10 @@ void MainWindowTest::SetUp() {
 }
 
 void MainWindowTest::TearDown() {
+  // The platform keeps the keys of the last input event as held: a click
+  // with Alt or Ctrl would reach the next test's window, which reads them
+  // when it activates. A button let go with no key held clears them.
+  QTest::mouseRelease(window_, Qt::LeftButton, {}, QPoint(1, 1));
   if (gDocument->imageWindow) {
     gDocument->Clear(Flag::artModified);
     gDocument->Clear(Flag::pixelModified);

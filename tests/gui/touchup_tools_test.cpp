@@ -1,9 +1,10 @@
 // The Pencil, the Line, the Eraser and the Eyedropper dragged and clicked in
-// the image window of the one-bit sample at twice its size and scrolled, and
-// the Eyedropper's double click in the toolbox: the pixels each stroke
-// paints, one Undo step per stroke, byte for byte.
+// the image window of the one-bit sample at twice its size and scrolled: the
+// pixels each stroke paints, one Undo step per stroke, byte for byte, and
+// the tool chosen in the toolbox kept across Undo and Redo.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include <string>
@@ -41,6 +42,17 @@ class TouchUpToolsTest : public DesktopTest {
     QTest::mouseRelease(View(), Qt::LeftButton, keys, points.back());
     Image()->FinishRedraw();
   }
+  // A click on a tool's cell in the toolbox (two columns of 27 x 22 pixels).
+  static void ClickTool(int tool) {
+    QTest::mouseClick(static_cast<QWidget*>(gDocument->toolboxWindow), Qt::LeftButton, {},
+                      QPoint((tool % 2) * kToolCellWidth + 13, (tool / 2) * kToolCellHeight + 11));
+  }
+  static QString StatusLine() {
+    auto* status = Image()->findChild<QLabel*>(QStringLiteral("statusLine"));
+    return status ? status->text() : QString();
+  }
+  // Edit > Undo (or Redo), by its keys.
+  void UndoKeys() { QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier); }
   // Edit > Undo (or Redo), as its menu item gives it.
   static void Undo() { DispatchCommand(kCmdUndo); }
   // Image rows y0..y1, columns x0..x1 all black (or all white).
@@ -101,6 +113,43 @@ TEST_F(TouchUpToolsTest, ShiftKeepsTheLineLevelAndAltTurnsThePencilIntoTheEyedro
   EXPECT_EQ(gDocument->paintColor, 0xFF000000u);
   gDocument->Clear(Flag::altDown);
   EXPECT_EQ(gDocument->undoKind, kUndoLine);  // the Eyedropper changes no pixel
+}
+
+TEST_F(TouchUpToolsTest, UndoAndRedoKeepTheToolTheUserChose) {
+  // Clean paper first: the Eraser wipes a band (image rows 46 to 53).
+  gPrefs->drawThickness = 4;
+  ClickTool(kToolEraser);
+  Drag({{20, 40}, {400, 40}});
+  gPrefs->drawThickness = 0;
+  ClickTool(kToolPencil);
+  ASSERT_EQ(gDocument->currentTool, kToolPencil);
+  const std::string before = Bits();
+  Drag({{40, 40}, {120, 40}});
+  const std::string drawn = Bits();
+  ASSERT_TRUE(drawn != before);
+  UndoKeys();
+  EXPECT_TRUE(Bits() == before);
+  EXPECT_EQ(gDocument->currentTool, kToolPencil);
+  EXPECT_EQ(StatusLine(), QStringLiteral("Pencil - touch-up image"));
+  UndoKeys();  // Redo
+  EXPECT_TRUE(Bits() == drawn);
+  EXPECT_EQ(gDocument->currentTool, kToolPencil);
+  // The next stroke needs no new click on the toolbox.
+  Drag({{40, 44}, {120, 44}});
+  EXPECT_TRUE(Bits() != drawn);
+  EXPECT_EQ(gDocument->undoKind, kUndoPencil);
+
+  // Undo and Redo of a conversion take the art away and bring it back:
+  // the Arrow, which needs art, gives way to the default tool and comes back.
+  DispatchCommand(kCmdConvert);
+  ASSERT_GT(gPathCount, 0);
+  ASSERT_EQ(gDocument->currentTool, kToolArrow);
+  UndoKeys();
+  ASSERT_EQ(gPathCount, 0);
+  EXPECT_EQ(gDocument->currentTool, kToolMarquee);
+  UndoKeys();  // Redo
+  ASSERT_GT(gPathCount, 0);
+  EXPECT_EQ(gDocument->currentTool, kToolArrow);
 }
 
 }  // namespace
