@@ -18,6 +18,7 @@
 #include "engine/junctions.h"
 #include "engine/levels.h"
 #include "engine/polygon.h"
+#include "engine/selection.h"
 #include "gui/app.h"
 #include "gui/clipboard.h"
 #include "gui/icons.h"
@@ -87,6 +88,24 @@ const uint8_t* SamplesRow(int32_t y, void*) {
   std::vector<uint8_t>& buffer = RowBuffer();
   buffer.resize(static_cast<size_t>(storeRowLength) + 8);
   return gSampleFileRowReader(static_cast<int16_t>(y), buffer.data()) ? buffer.data() : nullptr;
+}
+
+// The rows of the whole image of a one-bit image whose backup plane is on
+// disk (the template store), read while a selection holds only its selected
+// pixels in the working bitmap. Zoomed out, DrawPixels holds up to three
+// image rows at once: each row read gets a buffer of its own from a ring of
+// four.
+struct BackupStoreRows {
+  std::vector<uint8_t> ring[4];
+  int next = 0;
+};
+
+const uint8_t* BackupStoreRow(int32_t y, void* context) {
+  auto* rows = static_cast<BackupStoreRows*>(context);
+  std::vector<uint8_t>& buffer = rows->ring[rows->next];
+  rows->next = (rows->next + 1) % 4;
+  buffer.resize(RowBytes());
+  return ReadBackupRow(y, buffer.data()) ? buffer.data() : nullptr;
 }
 
 // The samples as the display shows them (a pending Levels change, the
@@ -285,8 +304,12 @@ void ImageWindow::DrawImageArea(const DrawRect& r) {
   source.height = gImage->height;
   bool samples = gImage->bitsPerSample > 1 && SampleStoreMade() && storePixels == gImage->width;
   int kind = gImage->samplesPerPixel == 3 ? kPixelsRGB : gImage->samplesPerPixel == 4 ? kPixelsCMYK : kPixelsGray;
-  // The black-and-white preview of a gray or color image is in the working bitmap.
-  if (samples && DisplayKind(kind) == kPixelsBits) samples = false;
+  // The black-and-white preview of a gray or color image is in the working
+  // bitmap, and so is the skeleton that the interactive pause of a thinning
+  // shows for the touch-up tools to edit.
+  const bool paused = gDocument->Test(Flag::interactiveThinning);
+  BackupStoreRows storeRows;
+  if (samples && (paused || DisplayKind(kind) == kPixelsBits)) samples = false;
   if (samples) {
     source.kind = DisplayKind(kind);
     source.row = ShownSamplesRow;
@@ -295,11 +318,18 @@ void ImageWindow::DrawImageArea(const DrawRect& r) {
     if (!gWorkBits) return;
     source.kind = kPixelsBits;
     source.row = BitsRow;
-    // While a one-bit image has a selection the working bitmap holds only
-    // its selected black pixels; the whole image is in the backup plane.
-    bool oneBitSelection = gImage->bitsPerSample == 1 && gPathCount == 0 && gBackupBits &&
-                           gDocument->Test(Flag::pixelSelection);
-    source.context = oneBitSelection ? gBackupBits : gWorkBits;
+    // The whole image, with or without art: while a one-bit image has a
+    // selection the working bitmap holds only its selected black pixels,
+    // and the image is in the backup plane, in memory or on disk. A
+    // conversion at work (its passes, the skeleton of the pause) is shown
+    // in the working bitmap.
+    const bool converting = gDocument->Test(Flag::busy) || paused;
+    source.context = const_cast<uint8_t*>(converting ? gWorkBits : WholeImageBits());
+    if (!converting && source.context == gWorkBits && gImage->bitsPerSample == 1 &&
+        gDocument->Test(Flag::pixelSelection) && TemplateOnDisk()) {
+      source.row = BackupStoreRow;
+      source.context = &storeRows;
+    }
   }
   dc.DrawPixels(source, gImage->zoomX, gImage->zoomY, -ScrollX(), -ScrollY(), r);
 }

@@ -1,17 +1,24 @@
 // The Marquee, Lasso and Magic Wand dragged and clicked in the image window
 // of the opened one-bit sample at twice its size and scrolled: the pixels
 // they select, Shift and Ctrl combining, a click dropping the selection, and
-// the outline following the scroll.
+// the outline following the scroll; the whole image shown while a one-bit
+// selection holds only its selected pixels, before and after a conversion.
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
 #include "core/records.h"
+#include "core/services.h"
+#include "engine/selection.h"
+#include "platform/platform.h"
 #include "gui/app.h"
 #include "gui/image_window.h"
+#include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/tools.h"
 #include "tests/gui/gui_test.h"
@@ -63,6 +70,31 @@ class SelectionToolsTest : public MainWindowTest {
     Image()->FinishRedraw();
   }
   void Choose(int tool) { gDocument->currentTool = tool; }
+  // The image at half its size, unscrolled: the ring, the star and part of
+  // the box of the sample.
+  void ShowHalfSize() {
+    gImage->zoomX = gImage->zoomY = 65536 / 2;
+    Image()->UpdateScrollBars();
+    Image()->SetScroll(0, 0);
+  }
+  // The dark pixels the window shows (its own pixels, as on screen) right
+  // of screen column 180 (at half size, right of image column 360: the
+  // star and the box).
+  int BlackRight() {
+    Image()->FinishRedraw();
+    QImage shown = View()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 180; x < shown.width(); ++x) n += (shown.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  }
+  // A Marquee over the left part of the image only: at half size, image
+  // columns 4 to 300, the ring's left part.
+  void SelectLeftPart() {
+    Choose(kToolMarquee);
+    Drag({{2, 2}, {80, 100}, {150, View()->height() - 2}});
+    ASSERT_TRUE(gDocument->Test(Flag::pixelSelection));
+  }
 };
 
 TEST_F(SelectionToolsTest, MarqueeSelectsTheDraggedPixelsAndCombinesWithShiftAndCtrl) {
@@ -170,6 +202,53 @@ TEST_F(SelectionToolsTest, TheOutlineIsTheEdgeOfTheSelectionAndFollowsTheScroll)
   Image()->FinishRedraw();
   EXPECT_TRUE(Image()->SelectionOutline().empty());
   EXPECT_FALSE(Image()->SelectionAnimating());
+}
+
+// A one-bit selection keeps only its selected black pixels in the working
+// bitmap; the window shows the whole image all the same, from the backup
+// plane in memory, with and without art.
+TEST_F(SelectionToolsTest, TheWindowShowsTheWholeImageWithASelectionWithOrWithoutArt) {
+  ShowHalfSize();
+  const int before = BlackRight();
+  ASSERT_GT(before, 500);
+  SelectLeftPart();
+  EXPECT_EQ(BlackRight(), before);
+  // Converted, the selection stays and the art lies in it; the art over
+  // the pixel image ("Art & Template") shows the unselected pixels as they
+  // were, and so does the pixel image alone.
+  DispatchCommand(kCmdConvert);
+  ASSERT_GT(gPathCount, 0);
+  ASSERT_TRUE(gDocument->Test(Flag::pixelSelection));
+  QMenu* views = Image()->findChild<QToolButton*>(QStringLiteral("displayMenu"))->menu();
+  views->actions().at(2)->trigger();
+  ASSERT_TRUE(gDocument->Test(Flag::showTemplate));
+  EXPECT_EQ(BlackRight(), before);
+  views->actions().at(0)->trigger();
+  ASSERT_EQ(gPathCount, 0);
+  EXPECT_EQ(BlackRight(), before);
+}
+
+// The same with the backup plane on disk (no room for it in memory): the
+// image is read from the template store.
+TEST_F(SelectionToolsTest, TheWindowShowsTheWholeImageWithTheBackupPlaneOnDisk) {
+  ShowHalfSize();
+  const int before = BlackRight();
+  ASSERT_GT(before, 500);
+  CopyName(gPrefs->scratchFolder, Dir().c_str());
+  FreeBackupBits();
+  ASSERT_TRUE(SaveImageBackup().ok());
+  ASSERT_TRUE(TemplateOnDisk());
+  SelectLeftPart();
+  EXPECT_EQ(BlackRight(), before);
+  // Zoomed out further, several image rows make one screen row.
+  gImage->zoomX = gImage->zoomY = 65536 / 3;
+  Image()->UpdateScrollBars();
+  Image()->SetScroll(0, 0);
+  const int third = BlackRight();
+  DispatchCommand(kCmdSelectNone);
+  ASSERT_FALSE(gDocument->Test(Flag::pixelSelection));
+  EXPECT_EQ(BlackRight(), third);
+  EXPECT_GT(third, 500);
 }
 
 }  // namespace
