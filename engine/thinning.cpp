@@ -17,6 +17,7 @@
 #include "engine/junctions.h"
 #include "engine/linerec.h"
 #include "engine/settings.h"
+#include "engine/touchup.h"
 #include "platform/string_ids.h"
 
 JunctionPoint* JunctionList = nullptr;
@@ -328,6 +329,13 @@ bool SkeletonEdited() {
 }
 
 void EndPause() {
+  // The Undo steps of the pause (a Thin More, a touch-up stroke) hold the
+  // skeleton, which the conversion now thins on or gives up: a stroke's
+  // kept rows go while the pause still marks them as the skeleton's, and
+  // Undo takes back the conversion instead.
+  int kind = gDocument->undoKind < 0 ? -gDocument->undoKind : gDocument->undoKind;
+  bool pauseStep = kind == kUndoThinMore || kind == kUndoPencil || kind == kUndoEraser || kind == kUndoLine;
+  DropSkeletonEditUndo();
   ThinningWindowClose();
   gDocument->Clear(Flag::interactiveThinning);
   gPathCount += gRun->pause.pausedPathCount;
@@ -340,7 +348,7 @@ void EndPause() {
   // Undo takes back from here on is the conversion itself.
   MemFreePtr(gRun->pause.thinMoreKept);
   gRun->pause.thinMoreKept = nullptr;
-  if (gDocument->undoKind == kUndoThinMore || gDocument->undoKind == -kUndoThinMore) gHost.recordUndo(kUndoConvert);
+  if (pauseStep) gHost.recordUndo(kUndoConvert);
 }
 
 }  // namespace

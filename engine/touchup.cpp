@@ -29,18 +29,19 @@ int32_t PaintHeight() { return PaintsBits() ? gImage->height : std::min<int32_t>
 
 // Widens the rows kept for Undo to cover rows top..bottom (cut to the
 // image). A one-bit image keeps only the span (the backup plane holds the
-// pixels); a gray or color image copies the store's rows, which are still
-// unchanged, and grows the copy by at least its own size each time, so that
-// a long stroke copies each row a few times at most. False when memory ran
-// short.
+// pixels); a gray or color image copies the store's rows, and the skeleton
+// of the thinning pause the working bitmap's rows (the backup plane holds
+// the image, not the skeleton), while they are still unchanged. A copy
+// grows by at least its own size each time, so that a long stroke copies
+// each row a few times at most. False when memory ran short.
 bool KeepRows(int32_t top, int32_t bottom) {
   BitRows& keep = gDocument->pixelUndo;
-  if (Thinning()) return true;  // the skeleton's edits are not undone
   top = std::max<int32_t>(top, 0);
   bottom = std::min<int32_t>(bottom, PaintHeight() - 1);
   if (bottom < top) return true;
   if (keep.count > 0 && top >= keep.top && bottom < keep.top + keep.count) return true;
-  if (OneBit()) {
+  const bool skeleton = Thinning();
+  if (OneBit() && !skeleton) {
     int32_t from = keep.count > 0 ? std::min(top, keep.top) : top;
     int32_t to = keep.count > 0 ? std::max(bottom, keep.top + keep.count - 1) : bottom;
     keep.top = from;
@@ -49,7 +50,7 @@ bool KeepRows(int32_t top, int32_t bottom) {
     keep.width = gImage->width;
     return true;
   }
-  const size_t rowLength = static_cast<size_t>(storeRowLength);
+  const size_t rowLength = skeleton ? RowBytes() : static_cast<size_t>(storeRowLength);
   int32_t from = top, to = bottom;
   if (keep.count > 0) {
     int32_t grow = std::max<int32_t>(keep.count, 16);
@@ -66,14 +67,14 @@ bool KeepRows(int32_t top, int32_t bottom) {
     if (keep.count > 0 && y >= keep.top && y < keep.top + keep.count)
       memcpy(out, keep.rows + static_cast<size_t>(y - keep.top) * rowLength, rowLength);
     else
-      memcpy(out, SampleRow(y), rowLength);
+      memcpy(out, skeleton ? WorkRow(y) : SampleRow(y), rowLength);
   }
   MemFreePtr(keep.rows);
   keep.rows = rows;
   keep.top = from;
   keep.count = to - from + 1;
-  keep.rowBytes = storeRowLength;
-  keep.width = storePixels;
+  keep.rowBytes = static_cast<int32_t>(rowLength);
+  keep.width = skeleton ? gImage->width : storePixels;
   return true;
 }
 
@@ -226,6 +227,14 @@ Status CommitFill(bool withSelectionOnly) {
 bool ExchangePixelUndo() {
   BitRows& keep = gDocument->pixelUndo;
   if (keep.count <= 0) return true;  // the edit changed no pixel
+  if (Thinning()) {
+    // A stroke on the skeleton: its rows as they were, kept aside.
+    if (!keep.rows || !gWorkBits || keep.rowBytes != gImage->rowBytes || keep.top + keep.count > gImage->height)
+      return false;
+    const size_t n = RowBytes() * static_cast<size_t>(keep.count);
+    std::swap_ranges(keep.rows, keep.rows + n, WorkRow(keep.top));
+    return true;
+  }
   if (OneBit()) {
     if (!HasBackupPlane() || !gWorkBits || keep.rowBytes != gImage->rowBytes ||
         keep.top + keep.count > gImage->height)
@@ -253,12 +262,21 @@ bool ExchangePixelUndo() {
 void CommitPixelEdit() {
   BitRows& keep = gDocument->pixelUndo;
   // A one-bit image whose selection is back (an undone Clear) already has
-  // the image in its backup plane.
-  if (OneBit() && keep.count > 0 && HasBackupPlane() && gWorkBits && keep.rowBytes == gImage->rowBytes &&
+  // the image in its backup plane; a stroke on the skeleton keeps its rows
+  // aside, and the backup plane holds the image, which it did not touch.
+  if (OneBit() && !Thinning() && keep.count > 0 && HasBackupPlane() && gWorkBits && keep.rowBytes == gImage->rowBytes &&
       keep.top + keep.count <= gImage->height && !gDocument->Test(Flag::pixelSelection))
     CopyWorkToBackup(keep.top, keep.count);
   MemFreePtr(keep.rows);
   keep = BitRows{};
+}
+
+void DropSkeletonEditUndo() {
+  if (!Thinning()) return;
+  BitRows& keep = gDocument->pixelUndo;
+  MemFreePtr(keep.rows);
+  keep = BitRows{};
+  gDocument->Clear(Flag::pixelUndoPending);
 }
 
 bool PixelEditRows(int32_t* top, int32_t* bottom) {

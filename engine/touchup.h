@@ -18,8 +18,11 @@
 //   byte for byte. The selection (the working bitmap) stays as it is.
 //
 // - During the pause of interactive thinning the strokes paint the skeleton
-//   in the working bitmap (whatever the image's kind), and nothing is kept
-//   for Undo: the conversion puts the image back when it ends.
+//   in the working bitmap (whatever the image's kind). Their rows are copied
+//   aside before they change, as for samples, and Undo and Redo exchange
+//   them with the working bitmap; the backup plane, which holds the image,
+//   is never touched. The conversion puts the image back when it ends, and
+//   the stroke's Undo ends with the pause (DropSkeletonEditUndo).
 //
 // The paint is the swatch's color (`paintColor`, CMYK): a gray image takes
 // 255 - K, an RGB image its screen color, a CMYK image its bytes. White is
@@ -69,6 +72,11 @@ bool ExchangePixelUndo();
 // The edit stays: the backup plane of a one-bit image catches up with the
 // working bitmap, the kept sample rows are freed.
 void CommitPixelEdit();
+// The end of the thinning pause, while it is still marked: the Undo of a
+// stroke on the skeleton goes (its kept rows are the skeleton's, which the
+// conversion thins on and then replaces with the image), and with it
+// `pixelUndoPending`. Nothing happens outside the pause.
+void DropSkeletonEditUndo();
 // The rows the current edit changed (image rows top..bottom inclusive);
 // false when none.
 bool PixelEditRows(int32_t* top, int32_t* bottom);

@@ -162,10 +162,14 @@ MenuItemState EditState(int c, const MenuContext& context) {
   MenuItemState s;
   if (c == kCmdUndo) s.text = UndoItemText();
   if (Thinning()) {
-    // Only a Thin More can be taken back during the pause: the conversion's
-    // own snapshot stands for art that does not exist yet.
+    // Only a Thin More and a touch-up stroke on the skeleton can be taken
+    // back during the pause: the conversion's own snapshot stands for art
+    // that does not exist yet.
     int kind = gDocument->undoKind < 0 ? -gDocument->undoKind : gDocument->undoKind;
-    s.enabled = c == kCmdUndo && kind == kUndoThinMore && !gDocument->Test(Flag::thinningBackupMissing);
+    bool stroke = (kind == kUndoPencil || kind == kUndoEraser || kind == kUndoLine) &&
+                  gDocument->Test(Flag::pixelUndoPending);
+    s.enabled = c == kCmdUndo &&
+                ((kind == kUndoThinMore && !gDocument->Test(Flag::thinningBackupMissing)) || stroke);
     return s;
   }
   if (c == kCmdPasteAsNew) {

@@ -350,7 +350,9 @@ void RecordUndo(int kind) {
     case kUndoLine:
       gDocument->Set(Flag::pixelUndoPending);
       gDocument->Clear(Flag::pixelEdit);
-      gDocument->Set(Flag::pixelModified);
+      // A stroke on the skeleton of the thinning pause leaves the image as
+      // it was.
+      if (!gDocument->Test(Flag::interactiveThinning)) gDocument->Set(Flag::pixelModified);
       break;
     case kUndoFill:
     case kUndoClear:

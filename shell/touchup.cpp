@@ -20,9 +20,10 @@ bool Thinning() { return gDocument->Test(Flag::interactiveThinning); }
 //
 // Design note: during the pause of interactive thinning a stroke edits the
 // skeleton in the working bitmap, which the conversion owns and puts back
-// when it ends; it takes no Undo step of its own, so that the conversion's
-// (or a Thin More's) step stays, and leaves the selection (the conversion
-// area) alone.
+// when it ends. Each stroke is still one Undo step of its own (it replaces
+// a Thin More's, as any step replaces the one before), restoring the
+// skeleton's rows byte for byte; the selection (the conversion area) stays,
+// and the pause's end gives Undo back to the conversion.
 Status StartEdit(int tool) {
   bool busy = gDocument->Test(Flag::busy) && !Thinning();  // the pause keeps the busy flag
   if (!gDocument->imageWindow || busy || gDocument->Test(Flag::wandRunning)) return Failed();
@@ -31,9 +32,8 @@ Status StartEdit(int tool) {
     ShowStatus(usable);
     return usable;
   }
-  if (Thinning()) return Done();
   RecordUndo(UndoKindOf(tool));
-  if (gDocument->Test(Flag::pixelSelection)) DropSelection();
+  if (gDocument->Test(Flag::pixelSelection) && !Thinning()) DropSelection();
   return Done();
 }
 
@@ -46,7 +46,7 @@ Status BeginStroke(int tool, int32_t x, int32_t y) {
 }
 
 void ContinueStroke(int tool, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  if (!gDocument->Test(Flag::pixelUndoPending) && !Thinning()) return;
+  if (!gDocument->Test(Flag::pixelUndoPending)) return;
   PaintPenLine(x0, y0, x1, y1, tool == kToolEraser);
 }
 

@@ -1,8 +1,9 @@
 // The touch-up tools as the image window drives them, in image pixels: the
 // Pencil's and the Eraser's free-hand strokes, the Line's straight line,
 // and the Eyedropper's click. Each stroke is one Undo step (Pencil, Eraser,
-// Line), taken when it begins; its press drops a pixel selection. The
-// pixels are painted by engine/touchup.h.
+// Line), taken when it begins; its press drops a pixel selection, except
+// during the pause of interactive thinning, where the strokes edit the
+// skeleton. The pixels are painted by engine/touchup.h.
 #pragma once
 
 #include <cstdint>

@@ -27,6 +27,7 @@
 #include "gui/image_window.h"
 #include "platform/platform.h"
 #include "platform/qt_backend.h"
+#include "raster/sample_store.h"
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/prefs.h"
@@ -167,39 +168,122 @@ TEST_F(ThinningWindowTest, ThinMoreUndoRedoThenDoneMakesTheArt) {
   EXPECT_EQ(gPathCount, 0);
 }
 
-// During the pause the Pencil draws into the skeleton: the stroke is traced
-// with it when Done resumes, the image itself (the backup plane) is not
-// touched, the conversion's own Undo step stays, and the image is back as it
-// was once the conversion ends.
-TEST_F(ThinningWindowTest, ThePencilEditsTheSkeletonDuringThePause) {
-  OpenCross();
-  const std::string backup(reinterpret_cast<const char*>(gBackupBits), original_.size());
-  ConvertToThePause();
-  ASSERT_EQ(gDocument->currentTool, kToolPencil);
-  const int16_t undoKind = gDocument->undoKind;
-  const std::string skeleton = Bits();
-  // A stroke along image row 60 from column 75 to 110, away from the cross.
-  auto screen = [](int x, int y) {
-    return QPoint(static_cast<int>(int64_t{x} * gImage->zoomX / 65536) - Image()->ScrollX(),
-                  static_cast<int>(int64_t{y} * gImage->zoomY / 65536) - Image()->ScrollY());
-  };
-  QTest::mousePress(Image()->viewport(), Qt::LeftButton, {}, screen(75, 60));
-  QTest::mouseMove(Image()->viewport(), screen(92, 60));
-  QTest::mouseMove(Image()->viewport(), screen(110, 60));
-  QTest::mouseRelease(Image()->viewport(), Qt::LeftButton, {}, screen(110, 60));
-  EXPECT_NE(Bits(), skeleton);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gBackupBits), backup.size()), backup);
-  EXPECT_EQ(gDocument->undoKind, undoKind);
-  QTest::mouseClick(Button("done"), Qt::LeftButton);
-  ASSERT_FALSE(gDocument->Test(Flag::interactiveThinning));
-  // A path runs along the stroke.
-  bool traced = false;
-  for (int32_t i = 0; i < gPathCount; ++i) {
-    const int32_t* b = gPaths[i].bounds;
-    traced = traced || (b[0] < 80 * gArtScale && b[2] > 105 * gArtScale && b[1] > 50 * gArtScale && b[3] < 70 * gArtScale);
+// During the pause the touch-up tools draw into the skeleton, which the
+// window shows in place of the image (for a one-bit image with a selection,
+// and for a gray image made black and white, too). Each stroke is one Undo
+// step that gives the skeleton back byte for byte, and Redo brings it again;
+// the image itself is not touched and counts as unchanged. A stroke kept is
+// traced when Done resumes, Undo then takes back the conversion, and the
+// image is back as it was.
+TEST_F(ThinningWindowTest, StrokesOnTheSkeletonAreUndoneOneByOne) {
+  enum Kind { kOneBit, kOneBitSelected, kGray };
+  for (Kind kind : {kOneBit, kOneBitSelected, kGray}) {
+    SCOPED_TRACE(kind == kOneBit ? "one-bit" : kind == kOneBitSelected ? "one-bit, selected" : "gray");
+    if (gDocument->imageWindow) {
+      // The last case's art goes unsaved.
+      gDocument->Clear(Flag::artModified);
+      Item(kMenuFile, kCmdClose)->trigger();
+      ASSERT_EQ(gDocument->imageWindow, nullptr);
+    }
+    if (kind == kGray) {
+      // The cross in dark gray on light gray.
+      std::string gray = "P5\n120 80\n255\n";
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x) {
+          bool ink = (x >= 10 && x < 110 && y >= 30 && y < 38) || (x >= 55 && x < 63 && y >= 5 && y < 75);
+          gray += static_cast<char>(ink ? 30 : 220);
+        }
+      WriteFileBytes(PathIn("cross.pgm"), gray);
+      ASSERT_TRUE(window_->OpenFile(QString::fromStdString(PathIn("cross.pgm"))));
+    } else {
+      OpenCross();
+    }
+    auto screen = [](int x, int y) {  // the first window pixel that shows image pixel (x, y)
+      return QPoint(static_cast<int>((int64_t{x} * gImage->zoomX + 65535) / 65536) - Image()->ScrollX(),
+                    static_cast<int>((int64_t{y} * gImage->zoomY + 65535) / 65536) - Image()->ScrollY());
+    };
+    auto drag = [&](int x0, int x1, int y) {
+      QTest::mousePress(Image()->viewport(), Qt::LeftButton, {}, screen(x0, y));
+      QTest::mouseMove(Image()->viewport(), screen((x0 + x1) / 2, y));
+      QTest::mouseMove(Image()->viewport(), screen(x1, y));
+      QTest::mouseRelease(Image()->viewport(), Qt::LeftButton, {}, screen(x1, y));
+    };
+    auto shownBlack = [&](int x, int y) {
+      Image()->FinishRedraw();
+      return (Image()->Canvas().pixel(screen(x, y)) & 0xFFFFFF) == 0;
+    };
+    if (kind == kOneBitSelected) {
+      // The Marquee over all but the right end of the bar.
+      gDocument->currentTool = kToolMarquee;
+      QTest::mousePress(Image()->viewport(), Qt::LeftButton, {}, screen(1, 1));  // (0, 0) would be the middle
+      QTest::mouseMove(Image()->viewport(), screen(50, 40));
+      QTest::mouseRelease(Image()->viewport(), Qt::LeftButton, {}, screen(100, 79));
+      ASSERT_TRUE(gDocument->Test(Flag::pixelSelection));
+    }
+    const std::string backup = gBackupBits ? std::string(reinterpret_cast<const char*>(gBackupBits), original_.size()) : "";
+    std::string samples;
+    for (int32_t y = 0; kind == kGray && y < gImage->height; ++y)
+      samples.append(reinterpret_cast<const char*>(SampleRow(y)), static_cast<size_t>(storeRowLength));
+    ConvertToThePause();
+    ASSERT_EQ(gDocument->currentTool, kToolPencil);
+    const std::string skeleton = Bits();
+    // The window shows the skeleton: the bar's top row (30) is gone from it.
+    EXPECT_FALSE(shownBlack(20, 30));
+    int middle = 30;
+    while (middle < 38 && !(gWorkBits[static_cast<size_t>(middle) * RowBytes() + 20 / 8] & (0x80 >> (20 % 8)))) ++middle;
+    ASSERT_LT(middle, 38);
+    EXPECT_TRUE(shownBlack(20, middle));
+
+    // The Pencil along row 60, then the Eraser over its middle.
+    drag(75, 110, 60);
+    const std::string pencil = Bits();
+    EXPECT_TRUE(pencil != skeleton);
+    EXPECT_TRUE(shownBlack(92, 60));
+    EXPECT_EQ(gDocument->undoKind, kUndoPencil);
+    EXPECT_FALSE(gDocument->Test(Flag::pixelModified));
+    gPrefs->drawThickness = 2;
+    gDocument->currentTool = kToolEraser;
+    drag(85, 100, 60);
+    const std::string erased = Bits();
+    EXPECT_TRUE(erased != pencil);
+    EXPECT_FALSE(shownBlack(92, 60));
+    QAction* undo = Item(kMenuEdit, kCmdUndo);
+    ASSERT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Undo Eraser\t"))) << undo->text().toStdString();
+    undo->trigger();
+    EXPECT_TRUE(Bits() == pencil);
+    EXPECT_TRUE(shownBlack(92, 60));
+    undo = Item(kMenuEdit, kCmdUndo);
+    EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Redo Eraser\t"))) << undo->text().toStdString();
+    undo->trigger();
+    EXPECT_TRUE(Bits() == erased);
+    undo->trigger();  // the Eraser undone again: the Pencil's stroke stays whole
+    EXPECT_TRUE(Bits() == pencil);
+    EXPECT_EQ(gDocument->currentTool, kToolEraser);
+    const bool backupKept = backup.empty() || std::string(reinterpret_cast<const char*>(gBackupBits), backup.size()) == backup;
+    EXPECT_TRUE(backupKept);
+    EXPECT_FALSE(gDocument->Test(Flag::pixelModified));
+    gPrefs->drawThickness = 0;
+
+    QTest::mouseClick(Button("done"), Qt::LeftButton);
+    ASSERT_FALSE(gDocument->Test(Flag::interactiveThinning));
+    // A path runs along the stroke.
+    bool traced = false;
+    for (int32_t i = 0; i < gPathCount; ++i) {
+      const int32_t* b = gPaths[i].bounds;
+      traced = traced || (b[0] < 80 * gArtScale && b[2] > 105 * gArtScale && b[1] > 50 * gArtScale && b[3] < 70 * gArtScale);
+    }
+    EXPECT_TRUE(traced);
+    undo = Item(kMenuEdit, kCmdUndo);
+    EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Undo Convert\t"))) << undo->text().toStdString();
+    EXPECT_FALSE(gDocument->Test(Flag::pixelModified));
+    EXPECT_TRUE(kind != kOneBit || Bits() == original_);
+    EXPECT_EQ(gDocument->Test(Flag::pixelSelection), kind == kOneBitSelected);
+    EXPECT_TRUE(backup.empty() || std::string(reinterpret_cast<const char*>(gBackupBits), backup.size()) == backup);
+    for (int32_t y = 0; kind == kGray && y < gImage->height; ++y)
+      EXPECT_EQ(0, memcmp(SampleRow(y), samples.data() + static_cast<size_t>(y) * storeRowLength,
+                          static_cast<size_t>(storeRowLength)));
   }
-  EXPECT_TRUE(traced);
-  EXPECT_EQ(Bits(), original_);
 }
 
 // With positions kept, the place the window had when it closed is where it
