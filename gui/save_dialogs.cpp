@@ -147,7 +147,14 @@ Status SavePixelImageDialog(char* path) {
   bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   gDocument->Clear(Flag::modalDialogUp);
   if (!ok || !CopyName(path, dialog.selectedFiles().first().toUtf8().constData())) return Cancelled();
-  gPrefsEdit->pixelWriterKind = PixelTypeFormat(dialog.Current());
+  // A name typed with the extension of a type is saved in that type,
+  // whatever type the list showed, as in Save Art As: a ".tif" file that
+  // holds a Ranvelle document would not open again.
+  int chosen = dialog.Current();
+  const QString ext = QStringLiteral(".") + QFileInfo(dialog.selectedFiles().first()).suffix().toLower();
+  if (ext == QLatin1String(PixelTypeExtension(1)) || ext == QLatin1String(".tiff")) chosen = 1;
+  if (ext == QLatin1String(PixelTypeExtension(0))) chosen = 0;
+  gPrefsEdit->pixelWriterKind = PixelTypeFormat(chosen);
   *gPrefs = *gPrefsEdit;
   return Done();
 }

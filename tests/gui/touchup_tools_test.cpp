@@ -1,10 +1,14 @@
 // The Pencil, the Line, the Eraser and the Eyedropper dragged and clicked in
 // the image window of the one-bit sample at twice its size and scrolled: the
 // pixels each stroke paints, one Undo step per stroke, byte for byte, and
-// the tool chosen in the toolbox kept across Undo and Redo.
+// the tool chosen in the toolbox kept across Undo and Redo; on a color
+// image, the Eyedropper's double click in the toolbox filling a Marquee's
+// selection with the color it sampled, read back from the saved image.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <string>
@@ -12,6 +16,7 @@
 #include "core/records.h"
 #include "gui/app.h"
 #include "gui/image_window.h"
+#include "raster/sample_store.h"
 #include "shell/commands.h"
 #include "shell/tools.h"
 #include "tests/gui/gui_test.h"
@@ -150,6 +155,88 @@ TEST_F(TouchUpToolsTest, UndoAndRedoKeepTheToolTheUserChose) {
   UndoKeys();  // Redo
   ASSERT_GT(gPathCount, 0);
   EXPECT_EQ(gDocument->currentTool, kToolArrow);
+}
+
+// A person's way to fill a selection with a color of the image: the
+// Eyedropper picks it, the Marquee selects, a double click on the
+// Eyedropper's cell fills, and the image is saved and opened again.
+class EyedropperFillTest : public DesktopTest {
+ protected:
+  static void ClickTool(int tool, bool twice = false) {
+    auto* toolbox = static_cast<QWidget*>(gDocument->toolboxWindow);
+    QPoint cell((tool % 2) * kToolCellWidth + 13, (tool / 2) * kToolCellHeight + 11);
+    QTest::mouseClick(toolbox, Qt::LeftButton, {}, cell);
+    if (twice) {
+      // The second press of a double click comes as a double click.
+      QTest::mouseDClick(toolbox, Qt::LeftButton, {}, cell);
+      QTest::mouseRelease(toolbox, Qt::LeftButton, {}, cell);
+    }
+  }
+  // The first window pixel that shows image pixel (x, y).
+  static QPoint Screen(int x, int y) {
+    return QPoint(static_cast<int>((int64_t{x} * gImage->zoomX + 65535) / 65536) - Image()->ScrollX(),
+                  static_cast<int>((int64_t{y} * gImage->zoomY + 65535) / 65536) - Image()->ScrollY());
+  }
+  static const uint8_t* Pixel(int x, int y) { return SampleRow(y) + static_cast<size_t>(x) * 3; }
+};
+
+TEST_F(EyedropperFillTest, DoubleClickOnTheEyedropperFillsTheSelectionWithTheSampledColor) {
+  // 90 x 60 pixels of white with a rust block (columns 10..29, rows 10..29)
+  // and a blue one (columns 50..79, rows 30..49).
+  const uint8_t kRust[3] = {200, 60, 30}, kBlue[3] = {20, 90, 160}, kWhite[3] = {255, 255, 255};
+  auto original = [&](int x, int y) {
+    if (x >= 10 && x < 30 && y >= 10 && y < 30) return kRust;
+    if (x >= 50 && x < 80 && y >= 30 && y < 50) return kBlue;
+    return kWhite;
+  };
+  std::string ppm = "P6\n90 60\n255\n";
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 90; ++x) ppm.append(reinterpret_cast<const char*>(original(x, y)), 3);
+  WriteFileBytes(PathIn("blocks.ppm"), ppm);
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(PathIn("blocks.ppm"))));
+  ASSERT_EQ(gImage->samplesPerPixel, 3);
+  QWidget* view = Image()->viewport();
+  Image()->FinishRedraw();
+
+  ClickTool(kToolEyedropper);
+  ASSERT_EQ(gDocument->currentTool, kToolEyedropper);
+  QTest::mouseClick(view, Qt::LeftButton, {}, Screen(15, 15));
+  ClickTool(kToolMarquee);
+  ASSERT_EQ(gDocument->currentTool, kToolMarquee);
+  // Columns 40..69, rows 5..39: white paper and the blue block's top left.
+  QTest::mousePress(view, Qt::LeftButton, {}, Screen(40, 5));
+  QTest::mouseMove(view, Screen(55, 20));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, Screen(69, 39));
+  ASSERT_TRUE(gDocument->Test(Flag::pixelSelection));
+  ClickTool(kToolEyedropper, true);
+  EXPECT_EQ(gDocument->currentTool, kToolEyedropper);
+  EXPECT_EQ(gDocument->undoKind, kUndoFill);
+  EXPECT_TRUE(gDocument->Test(Flag::pixelSelection));  // the selection stays
+
+  // File > Save Pixel Image As under a ".tif" name (the list shows the
+  // Ranvelle type for this image), then the saved file opened again.
+  const std::string saved = PathIn("filled.tif");
+  WithModalDialog([] { DispatchCommand(kCmdSavePixelImageAs); },
+                  [&](QDialog* d) {
+                    d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(saved));
+                    d->accept();
+                  });
+  ASSERT_TRUE(FileExists(saved.c_str()));
+  ASSERT_FALSE(gDocument->Test(Flag::pixelModified));
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(saved)));
+  ASSERT_EQ(gImage->width, 90);
+  ASSERT_EQ(gImage->height, 60);
+  ASSERT_EQ(gImage->samplesPerPixel, 3);
+  int wrong = 0, filled = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 90; ++x) {
+      bool selected = x >= 40 && x < 70 && y >= 5 && y < 40;
+      const uint8_t* want = selected ? kRust : original(x, y);
+      wrong += memcmp(Pixel(x, y), want, 3) != 0;
+      filled += selected;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(filled, 30 * 35);
 }
 
 }  // namespace
