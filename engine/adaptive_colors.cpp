@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <queue>
 
 namespace {
@@ -116,40 +117,138 @@ int ChooseAdaptivePalette(const ColorBins& bins, int wanted, uint8_t centers[][3
   }
   // Lloyd's rounds: each point to its nearest seed, each seed to the
   // weighted mean of its points.
-  const int m = static_cast<int>(seeds.size());
   std::vector<int> owner(points.size(), 0);
-  std::vector<double> rgbSum(static_cast<size_t>(m) * 3), weightSum(static_cast<size_t>(m));
-  for (int round = 0; round < 16; ++round) {
-    bool moved = false;
-    for (size_t i = 0; i < points.size(); ++i) {
-      int best = 0;
-      double bestD = 1e300;
-      for (int s = 0; s < m; ++s) {
-        double d = Distance2(points[i].lab, seeds[static_cast<size_t>(s)]);
-        if (d < bestD) {
-          bestD = d;
-          best = s;
+  std::vector<double> rgbSum, weightSum;
+  auto settle = [&]() {
+    const size_t seedCount = seeds.size();
+    rgbSum.assign(seedCount * 3, 0.0);
+    weightSum.assign(seedCount, 0.0);
+    std::vector<Lab> labSum(seedCount);
+    for (int round = 0; round < 16; ++round) {
+      bool moved = false;
+      for (size_t i = 0; i < points.size(); ++i) {
+        int best = 0;
+        double bestD = 1e300;
+        for (size_t s = 0; s < seedCount; ++s) {
+          double d = Distance2(points[i].lab, seeds[s]);
+          if (d < bestD) {
+            bestD = d;
+            best = static_cast<int>(s);
+          }
         }
+        moved = moved || owner[i] != best || round == 0;
+        owner[i] = best;
       }
-      moved = moved || owner[i] != best || round == 0;
-      owner[i] = best;
+      std::fill(rgbSum.begin(), rgbSum.end(), 0.0);
+      std::fill(weightSum.begin(), weightSum.end(), 0.0);
+      std::fill(labSum.begin(), labSum.end(), Lab{0, 0, 0});
+      for (size_t i = 0; i < points.size(); ++i) {
+        size_t s = static_cast<size_t>(owner[i]);
+        double w = points[i].weight;
+        weightSum[s] += w;
+        for (int c = 0; c < 3; ++c) rgbSum[3 * s + static_cast<size_t>(c)] += w * points[i].rgb[c];
+        labSum[s].l += w * points[i].lab.l;
+        labSum[s].a += w * points[i].lab.a;
+        labSum[s].b += w * points[i].lab.b;
+      }
+      for (size_t s = 0; s < seedCount; ++s)
+        if (weightSum[s] > 0) seeds[s] = {labSum[s].l / weightSum[s], labSum[s].a / weightSum[s], labSum[s].b / weightSum[s]};
+      if (!moved) break;
     }
-    std::fill(rgbSum.begin(), rgbSum.end(), 0.0);
-    std::fill(weightSum.begin(), weightSum.end(), 0.0);
-    std::vector<Lab> labSum(static_cast<size_t>(m), Lab{0, 0, 0});
+  };
+  settle();
+  // Design note: k-means weighted by pixel count spends its colors on the
+  // large, smooth areas (a blurred background's few heavily counted shades
+  // get a color each) and leaves a small area of a color far from all of
+  // them (a bird's orange throat, 1 % of a photograph) to the nearest of
+  // those colors. So, once settled, the colors lying farther than
+  // kFarDistance in CIELAB from every chosen color are gathered in groups:
+  // from the farthest-and-most-counted color not yet in a group, the far
+  // colors around it (within kFarDistance, centred on their mean), for at
+  // most kFarTries groups. Of the groups that cover at least 1/kFarShare of
+  // the pixels, the one of the largest error (its pixels times their
+  // squared distance to their nearest color) becomes a color of its own,
+  // taking a free place or the place of the two nearest colors joined (the
+  // pair that costs least to join by Ward's measure, the product of their
+  // pixel counts over their sum times their squared distance; never a pair
+  // as far apart as kFarDistance), and the rounds settle again. At most
+  // kFarRounds colors come in this way. An image whose colors all lie
+  // within kFarDistance of the settled palette keeps it unchanged.
+  constexpr double kFarDistance = 20;
+  constexpr int kFarShare = 500, kFarRounds = 4, kFarTries = 16;
+  double total = 0;
+  for (const Point& p : points) total += p.weight;
+  const double farLimit = kFarDistance * kFarDistance;
+  for (int added = 0; added < kFarRounds; ++added) {
+    std::vector<double> gap(points.size(), 1e300);
+    std::vector<size_t> far;
     for (size_t i = 0; i < points.size(); ++i) {
-      size_t s = static_cast<size_t>(owner[i]);
-      double w = points[i].weight;
-      weightSum[s] += w;
-      for (int c = 0; c < 3; ++c) rgbSum[3 * s + static_cast<size_t>(c)] += w * points[i].rgb[c];
-      labSum[s].l += w * points[i].lab.l;
-      labSum[s].a += w * points[i].lab.a;
-      labSum[s].b += w * points[i].lab.b;
+      for (const Lab& seed : seeds) gap[i] = std::min(gap[i], Distance2(points[i].lab, seed));
+      if (gap[i] > farLimit) far.push_back(i);
     }
-    for (size_t s = 0; s < static_cast<size_t>(m); ++s)
-      if (weightSum[s] > 0) seeds[s] = {labSum[s].l / weightSum[s], labSum[s].a / weightSum[s], labSum[s].b / weightSum[s]};
-    if (!moved) break;
+    std::stable_sort(far.begin(), far.end(), [&](size_t a, size_t b) {
+      return points[a].weight * gap[a] > points[b].weight * gap[b];
+    });
+    std::vector<uint8_t> taken(points.size(), 0);
+    bool found = false;
+    Lab fresh{0, 0, 0};
+    double bestError = 0;
+    int tries = 0;
+    for (size_t start : far) {
+      if (taken[start]) continue;
+      if (++tries > kFarTries) break;
+      Lab middle = points[start].lab;
+      double mass = 0, error = 0;
+      std::vector<size_t> group;
+      for (int step = 0; step < 3; ++step) {
+        group.clear();
+        Lab sum{0, 0, 0};
+        mass = error = 0;
+        for (size_t i : far) {
+          if (Distance2(points[i].lab, middle) > farLimit) continue;
+          group.push_back(i);
+          const double w = points[i].weight;
+          mass += w;
+          error += w * gap[i];
+          sum = {sum.l + w * points[i].lab.l, sum.a + w * points[i].lab.a, sum.b + w * points[i].lab.b};
+        }
+        if (mass <= 0) break;
+        middle = {sum.l / mass, sum.a / mass, sum.b / mass};
+      }
+      taken[start] = 1;
+      for (size_t i : group) taken[i] = 1;
+      if (mass * kFarShare >= total && error > bestError) {
+        bestError = error;
+        fresh = middle;
+        found = true;
+      }
+    }
+    if (!found) break;
+    if (static_cast<int>(seeds.size()) >= wanted) {
+      size_t joinA = 0, joinB = 0;
+      double cheapest = 1e300;
+      for (size_t a = 0; a < seeds.size(); ++a)
+        for (size_t b = a + 1; b < seeds.size(); ++b) {
+          const double d = Distance2(seeds[a], seeds[b]), wa = weightSum[a], wb = weightSum[b];
+          if (d >= farLimit) continue;
+          const double cost = wa + wb > 0 ? wa * wb / (wa + wb) * d : 0;
+          if (cost < cheapest) {
+            cheapest = cost;
+            joinA = a;
+            joinB = b;
+          }
+        }
+      if (cheapest >= 1e300) break;
+      const double wa = weightSum[joinA], wb = weightSum[joinB], w = wa + wb > 0 ? wa + wb : 1;
+      const Lab& p = seeds[joinA];
+      const Lab& q = seeds[joinB];
+      seeds[joinA] = {(wa * p.l + wb * q.l) / w, (wa * p.a + wb * q.a) / w, (wa * p.b + wb * q.b) / w};
+      seeds.erase(seeds.begin() + static_cast<std::ptrdiff_t>(joinB));
+    }
+    seeds.push_back(fresh);
+    settle();
   }
+  const int m = static_cast<int>(seeds.size());
   for (size_t s = 0; s < static_cast<size_t>(m); ++s)
     for (int c = 0; c < 3; ++c)
       centers[s][c] = static_cast<uint8_t>(weightSum[s] > 0 ? std::lround(rgbSum[3 * s + static_cast<size_t>(c)] / weightSum[s]) : 0);

@@ -4,7 +4,9 @@
 // Color/Grayscale Setup model.
 #include "engine/separation.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -570,6 +572,68 @@ TEST(AdaptivePalette, FindsTheImagesOwnColorsAndJoinsSpecksToTheNearest) {
   want[2 * W + 4] = 0;
   MergeSmallAreas(codes.data(), W, H, palette, 2, 255);
   EXPECT_EQ(codes, want);
+}
+
+TEST(AdaptivePalette, ASmallPatchOfAFarColorKeepsAColorOfItsOwn) {
+  // A photograph's kind of picture: a large smooth field shaded in 16 steps
+  // from one color to another (a blurred background: more heavily counted
+  // bins than the palette has colors), a body of a third color, and a small patch, 1 % of the pixels, of a
+  // color far from all of them (more than 20 in CIELAB from the nearest),
+  // with noise of its own. The patch's pixels take a color near their mean,
+  // not the nearest shade of the rest; a gray picture keeps its small far
+  // patch alike.
+  using Rgb = std::array<int, 3>;
+  const struct {
+    const char* name;
+    bool gray;
+    Rgb from, to, body, patch;
+  } cases[] = {
+      {"orange beside brown on greens", false, {40, 70, 10}, {170, 215, 80}, {126, 115, 98}, {165, 100, 50}},
+      {"blue on beiges", false, {230, 210, 170}, {120, 100, 70}, {90, 90, 90}, {60, 80, 170}},
+      {"light on grays", true, {20, 20, 20}, {140, 140, 140}, {90, 90, 90}, {215, 215, 215}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColorBins bins;
+    StartColorBins(&bins, c.gray);
+    uint32_t seed = 12345;
+    auto noise = [&seed](int spread) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>((seed >> 8) % static_cast<uint32_t>(2 * spread + 1)) - spread;
+    };
+    const int pixels = 160000, patch = pixels / 100, body = pixels / 10;
+    const int spp = c.gray ? 1 : 3;
+    std::vector<std::array<uint8_t, 3>> patchPixels;
+    double mean[3] = {};
+    for (int i = 0; i < pixels; ++i) {
+      const double t = (i % 16) / 15.0;
+      std::array<uint8_t, 3> p;
+      for (size_t k = 0; k < 3; ++k) {
+        int v = i < patch  ? c.patch[k] + noise(16)
+                : i < patch + body ? c.body[k] + noise(12)
+                                   : static_cast<int>(std::lround(c.from[k] + t * (c.to[k] - c.from[k])));
+        p[k] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      }
+      if (c.gray) p[1] = p[2] = p[0];
+      CountColor(&bins, p.data(), spp);
+      if (i >= patch) continue;
+      patchPixels.push_back(p);
+      for (size_t k = 0; k < 3; ++k) mean[k] += p[k] / static_cast<double>(patch);
+    }
+    uint8_t centers[256][3] = {};
+    std::vector<uint8_t> binCode(kColorBins);
+    ASSERT_EQ(ChooseAdaptivePalette(bins, 12, centers, binCode.data()), 12);
+    // The patch's pixels by the colors their bins take: on average within
+    // 20 of the patch's mean in RGB distance.
+    double sum = 0;
+    for (const auto& p : patchPixels) {
+      const uint8_t* got = centers[binCode[static_cast<size_t>(ColorBinOf(p.data(), spp))]];
+      double d2 = 0;
+      for (int k = 0; k < 3; ++k) d2 += (got[k] - mean[k]) * (got[k] - mean[k]);
+      sum += std::sqrt(d2);
+    }
+    EXPECT_LE(sum / patch, 20.0);
+  }
 }
 
 TEST(AdaptivePalette, JoinsNearColorsAndBlendedSliversButKeepsWhatStandsOut) {
