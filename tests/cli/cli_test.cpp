@@ -1127,6 +1127,55 @@ TEST_F(CliTest, AdaptiveAreasJoinAGradientsBandsAndTheBlendOfAnEdge) {
   }
 }
 
+TEST_F(CliTest, AdaptiveArtKeepsASmallPatchOfAFarColor) {
+  // A smooth field shaded in 16 steps from dark to light green (more
+  // heavily counted colors than the palette's 12), a flat gray-brown body,
+  // and on it a 12 x 12 patch of orange with noise (1.4 % of the picture,
+  // its colors spread thinly over many bins): the art over the patch is
+  // orange, within 30 of the patch's mean in RGB distance, not the body's
+  // brown around it.
+  const int W = 100, H = 100;
+  Picture p{W, H, std::vector<uint8_t>(W * H * 3)};
+  uint32_t seed = 7;
+  auto noise = [&seed](int spread) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(2 * spread + 1)) - spread;
+  };
+  auto patch = [](int x, int y) { return x >= 60 && x < 72 && y >= 20 && y < 32; };
+  double mean[3] = {};
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint8_t* q = &p.rgb[(static_cast<size_t>(y) * W + x) * 3];
+      const int from[3] = {40, 70, 10}, to[3] = {170, 215, 80}, body[3] = {126, 115, 98}, orange[3] = {165, 100, 50};
+      for (int c = 0; c < 3; ++c) {
+        int v = patch(x, y)        ? orange[c] + noise(16)
+                : x >= 50 && y < 40 ? body[c]
+                                    : from[c] + (to[c] - from[c]) * (x * 16 / W) / 15;
+        q[c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        if (patch(x, y)) mean[c] += q[c] / 144.0;
+      }
+    }
+  WriteFileBytes(PathIn("patch.ppm"), PpmBytes(p));
+  CliRun r = Cli({"-q", "--colors", "adaptive", "patch.ppm", "-o", "patch.eps"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -dGraphicsAlphaBits=1 -r72 -g100x100"
+                    " -sOutputFile=" + Quote(PathIn("patch-got.ppm")) + " " + Quote(PathIn("patch.eps")) +
+                    " >/dev/null 2>&1";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  Picture got = ReadPpm(ReadFileBytes(PathIn("patch-got.ppm")));
+  ASSERT_EQ(got.width, W);
+  // The patch less its rim (where the boundary's fitting may cut a corner).
+  double off = 0;
+  int n = 0;
+  for (int y = 21; y < 31; ++y)
+    for (int x = 61; x < 71; ++x, ++n) {
+      double d2 = 0;
+      for (int c = 0; c < 3; ++c) d2 += (got.At(x, y)[c] - mean[c]) * (got.At(x, y)[c] - mean[c]);
+      off += std::sqrt(d2);
+    }
+  EXPECT_LE(off / n, 30.0);
+}
+
 TEST_F(CliTest, ColorArtGoesIntoEveryFormat) {
   // Top red, bottom left blue, bottom right yellow: at 50 % red and blue are
   // black and yellow is white in the black-and-white preview.
