@@ -27,7 +27,7 @@ shot 1-opened
 black_image="$(count_color 1-opened black)"
 check "the image is drawn (black pixels on screen)" test "$black_image" -gt 5000
 
-xdotool key --window "$win" ctrl+r
+keys ctrl+r
 check "Convert makes art (the title names the art)" wait_title '^Quenda Tessary - sample\.tif - Untitled  <[0-9]+%>$'
 shot 2-preview
 black_preview="$(count_color 2-preview black)"
@@ -37,7 +37,7 @@ check "Preview shows the art filled" test "$black_preview" -gt 5000
 overlap="$(count_both 1-opened 2-preview black)"
 check "the art is drawn where the image is ($overlap of $black_image)" test "$overlap" -gt $((black_image * 8 / 10))
 
-xdotool key --window "$win" ctrl+e
+keys ctrl+e
 shot 3-artwork 2-preview
 green="$(count_color 3-artwork 'rgb(32,255,96)')"
 red="$(count_color 3-artwork 'rgb(255,0,0)')"
@@ -47,14 +47,14 @@ black_artwork="$(count_color 3-artwork black)"
 check "Artwork shows outlines only" test "$black_artwork" -lt $((black_preview / 10))
 
 # Back to Preview.
-xdotool key --window "$win" ctrl+y
+keys ctrl+y
 
-xdotool key --window "$win" ctrl+equal
+keys ctrl+equal
 check "Zoom In enlarges by 1.5" wait_title ' <1(49|50)%>$'
 shot 4-zoomed
 black_zoomed="$(count_color 4-zoomed black)"
 check "the zoomed Preview draws the art larger" test "$black_zoomed" -gt $((black_preview * 3 / 2))
-xdotool key --window "$win" ctrl+minus
+keys ctrl+minus
 check "Zoom Out goes back" wait_title ' <(99|100)%>$'
 
 # The toolbox: a click on the Zoom tool (right column, seventh row) chooses
@@ -64,18 +64,18 @@ check "the toolbox shows" test -n "$toolbox"
 xdotool mousemove --window "$toolbox" 40 142 click 1
 xdotool mousemove --window "$win" 200 200 click 1
 check "the Zoom tool zooms in where it clicks" wait_title ' <1(49|50)%>$'
-xdotool key --window "$win" ctrl+minus
+keys ctrl+minus
 wait_title ' <(99|100)%>$' >/dev/null
 
 # View > Show Info by the keyboard (the menu's last item): the Info palette.
-xdotool key --window "$win" alt+v
+keys alt+v
 xdotool key Up Return
 check "Show Info opens the Info palette" wait_window '^Info$'
 shot 6-info
 
 # Save Art: the art has no name yet, so Save Art As asks for one. The keys
 # go to the focused window, the file dialog.
-xdotool key --window "$win" ctrl+s
+keys ctrl+s
 check "Save Art opens the file dialog" wait_focus '^Save'
 shot 5-save-dialog
 save_eps traced
@@ -97,7 +97,7 @@ check "the first instance still runs" kill -0 "$app_pid"
 
 # Quit: nothing unsaved, so no question; the preferences are written.
 xdotool windowfocus "$win" 2>/dev/null
-xdotool key --window "$win" ctrl+q 2>/dev/null  # the window goes while the keys are sent
+keys ctrl+q
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid"
 rc=$?

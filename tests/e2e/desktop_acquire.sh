@@ -27,7 +27,7 @@ shot 0-started
 
 # acquire_item N: File > Acquire > the Nth item, by the keyboard.
 acquire_item() {
-  xdotool key --window "$win" alt+f
+  keys alt+f
   sleep 0.5
   xdotool key a
   sleep 0.5
@@ -64,7 +64,7 @@ shot 3-acquired 2-source-dialog
 colored="$(convert "$shots/3-acquired.png" -crop 1024x748+0+20 +repage -colorspace HSL \
   -channel G -separate -threshold 50% -format "%[fx:int(mean*w*h)]" info:)"
 check "the image window shows the color picture ($colored saturated pixels)" test "${colored:-0}" -gt 10000
-xdotool key --window "$win" ctrl+r
+keys ctrl+r
 check "Convert traces it" wait_title '^Quenda Tessary - Untitled - Untitled  <[0-9]+%>$'
 shot 4-converted 3-acquired
 report

@@ -11,11 +11,11 @@
 source "$(dirname "$0")/x_session.sh"
 
 start_sample
-xdotool key --window "$win" ctrl+r
+keys ctrl+r
 check "Convert makes art" wait_title '^Quenda Tessary - sample\.tif - Untitled  <[0-9]+%>$'
 shot 1-converted
-xdotool key --window "$win" ctrl+a
-xdotool key --window "$win" ctrl+c
+keys ctrl+a
+keys ctrl+c
 targets=""
 for _ in $(seq 100); do
   targets="$(xclip -selection clipboard -t TARGETS -o 2>/dev/null || true)"
@@ -55,7 +55,7 @@ done
 # unsaved art comes first; No leaves it unsaved.
 xclip -selection clipboard -t image/x-emf -i tests/fixtures/raster/emf-lo-shapes.emf
 sleep 0.3
-xdotool key --window "$win" ctrl+v
+keys ctrl+v
 check "Paste as New asks about the unsaved art" wait_focus '^Quenda Tessary$'
 xdotool key alt+n   # No: the art is not saved
 check "the pasted metafile opens untitled" wait_title '^Quenda Tessary - Untitled  <[0-9]+%>$'

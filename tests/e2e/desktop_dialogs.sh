@@ -23,7 +23,7 @@ convert "$work/ink.png" -morphology Dilate Square:3 "$work/near-ink.png"
 # is offered only with centerlines), by their mnemonics; OK. A mnemonic
 # clicks its box after the button's short press animation (100 ms), and only
 # that click enables Interactive Thinning: the keys come at a person's pace.
-xdotool key --window "$win" ctrl+j
+keys ctrl+j
 check "Ctrl+J opens Conversion Setup" dialog '^Conversion Setup$'
 xdotool key --delay 250 alt+c alt+o alt+a
 shot 1-conversion-setup
@@ -31,7 +31,7 @@ xdotool key Return
 check "OK closes Conversion Setup" gone '^Conversion Setup$'
 
 # Convert: the conversion pauses after thinning in the Skeletonizing window.
-xdotool key --window "$win" ctrl+r
+keys ctrl+r
 check "Convert with interactive thinning shows Skeletonizing" dialog '^Skeletonizing$'
 shot 2-skeletonizing
 # Its three buttons fill the row across the middle: Thin More on the left,
@@ -51,7 +51,7 @@ check "the conversion is still paused (no art in the title)" wait_title '^Quenda
 xdotool key Return
 check "Done closes Skeletonizing" gone '^Skeletonizing$'
 check "the conversion makes art (the title names it)" wait_title '^Quenda Tessary - sample\.tif - Untitled  <[0-9]+%>$'
-xdotool key --window "$win" ctrl+e
+keys ctrl+e
 shot 4-artwork 3-thin-more
 mask 4-artwork 'rgb(32,255,96)' "$work/green.png"
 mask 4-artwork 'rgb(255,0,0)' "$work/red.png"
@@ -66,7 +66,7 @@ check "the art is drawn where the image is ($off_ink stroke pixels off its ink)"
 
 # Save Art: the art has no name yet, so Save Art As asks for one through the
 # file dialog, then the EPS Format dialog for the preview.
-xdotool key --window "$win" ctrl+s
+keys ctrl+s
 check "Save Art opens the file dialog" wait_focus '^Save'
 save_eps skeleton
 # A message box (the program's name as its title) means the save failed:
@@ -91,12 +91,12 @@ check "Ghostscript renders the saved art ($bw x $bh points, ${gs_black:-no} blac
   test "${gs_black:-0}" -gt 3000 -a "${gs_black:-0}" -lt "$ink"
 
 # Undo takes the conversion back: no art, the title names the image alone.
-xdotool key --window "$win" ctrl+z
+keys ctrl+z
 check "Undo takes the art away (the title)" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
 shot 6-undone 4-artwork
 
 # Quit; a question about unsaved changes is answered No.
-xdotool key --window "$win" ctrl+q 2>/dev/null  # the window goes while the keys are sent
+keys ctrl+q
 for _ in $(seq 50); do
   kill -0 "$app_pid" 2>/dev/null || break
   question="$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^(Quenda )?Tessary$' 2>/dev/null | grep -vx "$win" | head -1)"

@@ -10,28 +10,9 @@
 # shellcheck source=tests/e2e/x_session.sh
 source "$(dirname "$0")/x_session.sh"
 
-# focus_main: a click on the main window's empty area right of the image
-# window, as a person does before typing, and the wait for its focus; keys
-# sent without it reach nothing while the machine is busy.
-focus_main() {
-  xdotool mousemove 900 600 click 1
-  xdotool windowfocus --sync "$win" 2>/dev/null
-  for _ in $(seq 50); do
-    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$win" ] && return 0
-    sleep 0.1
-  done
-  echo "the main window has no focus"
-  return 1
-}
-# press KEY: the key, once the main window has the focus.
-press() {
-  focus_main
-  sleep 0.2
-  xdotool key --delay 120 "$1"
-}
 # save_as NAME: Save Art As (Ctrl+Shift+S) to NAME.eps in `work`.
 save_as() {
-  press ctrl+shift+s
+  keys ctrl+shift+s
   check "Save Art As opens the file dialog for $1" wait_focus '^Save'
   save_eps "$1"
 }
@@ -69,14 +50,14 @@ band_count() {
 }
 
 start_sample
-press ctrl+r
+keys ctrl+r
 check "Convert makes art" wait_title '^Quenda Tessary - sample\.tif - Untitled  <[0-9]+%>$'
 save_as converted
 
 # The Artwork view: outlines in green (lines) and red (curves) on white, where
 # the marks of selected anchors (drawn in exclusive-or) come out black.
 shot 1-preview
-press ctrl+e
+keys ctrl+e
 shot 2-artwork 1-preview
 mask 2-artwork 'rgb(32,255,96)' "$work/green.png"
 # The box of the green outlines, in mask coordinates (the mask starts 20
@@ -120,14 +101,14 @@ check "the adjusted art differs from the converted art" bash -c "! cmp -s <(LC_A
 # Undo takes the drag back: the edge is where it was, and the art saved now
 # is the converted art; Redo brings the drag again.
 shot 5-before-undo
-press ctrl+z
+keys ctrl+z
 shot 6-undone 5-before-undo
 mask 6-undone 'rgb(32,255,96)' "$work/green.png"
 check "Undo puts the edge back" test "$(band_count "$work/green.png" "$gx" $((edge_y + 12)) "$gw" 6)" -lt 10
 save_as undone
 check "after Undo the saved art is the converted art" same_art converted undone
 shot 7-before-redo
-press ctrl+z
+keys ctrl+z
 shot 8-redone 7-before-redo
 save_as redone
 check "after Redo the saved art is the adjusted art" same_art adjusted redone
@@ -143,7 +124,7 @@ shot 9-deselected 8-redone
 mask 9-deselected black "$work/black.png" 10%
 check "a click on empty space deselects (no marks)" \
   test "$(band_count "$work/black.png" $((gx - 5)) $((gy - 5)) $((gw + 10)) $((gh + 10)))" -le $((black_before + 5))
-press ctrl+2
+keys ctrl+2
 check "Smooth Paths tells what it did" message_ok
 shot 10-smoothed
 save_as smoothed

@@ -81,7 +81,7 @@ convert -size 800x600 xc:white -fill black -draw "$draw" -monochrome -units Pixe
   -compress none "$work/dots.tif"
 hand_over "$work/dots.tif"
 check "the page of dots opens" wait_title '^Quenda Tessary - dots\.tif  <[0-9]+%>$'
-xdotool key --window "$win" ctrl+r
+keys ctrl+r
 check "Convert makes the art" wait_title '^Quenda Tessary - dots\.tif - Untitled  <[0-9]+%>$'
 shot 2-dots
 mask 2-dots black "$work/drawn.png"
@@ -90,7 +90,7 @@ check "the art is drawn ($drawn black pixels)" test "$drawn" -gt 20000
 
 # Save Art As (Ctrl+Shift+S) lists every art format: the list opened, for
 # the picture of the README. The program is left to the clean-up.
-xdotool key --window "$win" ctrl+shift+s
+keys ctrl+shift+s
 check "Ctrl+Shift+S opens Save Art As" wait_focus '^Save'
 xdotool key Tab alt+Down
 shot 5-save-formats 2-dots

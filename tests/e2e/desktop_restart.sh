@@ -25,7 +25,7 @@ start() {
 # quit: Quit from the keyboard (nothing to save, so no question); the exit
 # status in `rc`.
 quit() {
-  xdotool key --window "$win" ctrl+q 2>/dev/null  # the window goes while the keys are sent
+  keys ctrl+q
   for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
   wait "$app_pid"
   rc=$?
@@ -49,7 +49,7 @@ gone '^About Tessary$' >/dev/null
 
 # General Preferences: Restore Selected Settings on, Beep After Conversions
 # off, by their mnemonics; OK.
-xdotool key --window "$win" ctrl+k
+keys ctrl+k
 check "Ctrl+K opens General Preferences" dialog '^General Preferences$'
 xdotool key alt+r alt+b
 shot 1-general-prefs
@@ -68,7 +68,7 @@ xdotool key Return
 check "OK closes Draw Options" gone '^Draw Options$'
 
 # Settings: the one preset "Defaults" is listed; OK.
-xdotool key --window "$win" ctrl+t
+keys ctrl+t
 check "Ctrl+T opens Settings" dialog '^Settings$'
 shot 3-settings
 xdotool key Return
@@ -98,7 +98,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 check "the main window comes back where it was left ($X,$Y ${WIDTH}x$HEIGHT)" test "$X,$Y,$WIDTH,$HEIGHT" = "100,120,800,600"
-xdotool key --window "$win" ctrl+k
+keys ctrl+k
 check "General Preferences opens in the second run" dialog '^General Preferences$'
 shot 4-general-prefs-again
 xdotool key Escape

@@ -30,10 +30,10 @@ xdotool mousemove $((bx - 4)) $((by - 4)) mousedown 1
 for step in 1 2 3 4; do xdotool mousemove $((bx + (mid - bx) * step / 4)) $((by + (bh + 20) * step / 4)); sleep 0.05; done
 xdotool mouseup 1
 shot 2-selected 1-opened
-xdotool key --window "$win" ctrl+r
+keys ctrl+r
 check "Convert makes art" wait_title '^Quenda Tessary - sample\.tif - Untitled  <[0-9]+%>$'
 shot 3-converted
-xdotool key --window "$win" ctrl+s
+keys ctrl+s
 check "Save Art opens the file dialog" wait_focus '^Save'
 save_eps half
 # Ghostscript renders the art on its bounding box; the box of its black
@@ -51,7 +51,7 @@ check "the art covers the selected left half only" test $(((${ax:-0} + ${aw:-999
 # without a dot (the dialog adds .tif, the sample's type, and a second
 # Return confirms), and waits for NAME.tif in `work`.
 save_pixels() {
-  xdotool key --window "$win" alt+f
+  keys alt+f
   sleep 0.3
   xdotool key p
   check "Save Pixel Image As opens the file dialog" wait_focus '^Save'
@@ -65,7 +65,7 @@ save_pixels() {
 # differ A B: how many pixels of the two images differ.
 differ() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 
-xdotool key --window "$win" ctrl+z
+keys ctrl+z
 check "Undo takes the art away" wait_title '^Quenda Tessary - sample\.tif  <[0-9]+%>$'
 # The Pencil's cell (tool 4: the first column of the third row of cells);
 # choosing it lets the selection go.
@@ -82,7 +82,7 @@ xdotool mouseup 1
 shot 5-stroke 4-no-art
 stroke="$(compare -metric AE "$shots/4-no-art.png" "$shots/5-stroke.png" null: 2>&1 | cut -d' ' -f1)"
 check "the stroke shows ($stroke pixels changed on screen)" test "${stroke:-0}" -gt 100
-xdotool key --window "$win" ctrl+z
+keys ctrl+z
 shot 6-undone 5-stroke
 # The band of the image the stroke crossed.
 band="${bw}x40+$bx+$((y - 20))"

@@ -2,8 +2,9 @@
 # of its own, the program copied into a folder of its own (where its
 # preferences land) with its own temporary and configuration folders, the
 # checks and their report, waiting for windows, titles and the focus (and
-# for a dialog to take the keys or to go), masks of a color in a screenshot, and
-# settled screenshots. Sourced by a test script called as
+# for a dialog to take the keys or to go), keys typed into the main window,
+# masks of a color in a screenshot, and settled screenshots. Sourced by a
+# test script called as
 #   SCRIPT BUILD_DIR [SHOTS_DIR]
 # it works from the project's folder and sets `build` (the build folder),
 # `work` (a temporary folder, removed at exit) and `shots` (where screenshots
@@ -60,6 +61,30 @@ dialog() {
   xdotool mousemove --window "$dlg" 3 3 click 1
   xdotool windowfocus --sync "$dlg" 2>/dev/null
   wait_focus "$1"
+}
+# focus_main: gives the main window the keyboard focus (a person clicks its
+# title bar; there is no window manager here) and waits until it has it.
+focus_main() {
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  for _ in $(seq 50); do
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$win" ] && return 0
+    sleep 0.1
+  done
+  echo "the main window has no focus"
+  return 1
+}
+# keys KEY...: the keys (xdotool's names, e.g. ctrl+j) typed into the main
+# window, once it has the focus, through the X server's own keyboard. Not
+# `xdotool key --window`: that sends each press and release as a synthetic
+# event, which the server's keyboard never sees, as soon as the window has
+# lost the focus. A shortcut that opens a dialog moves the focus while its
+# keys are still down; on a busy machine the dialog takes the focus before
+# xdotool releases Ctrl, the server never hears the release, and every key
+# after it comes with Ctrl held (Alt+C as Ctrl+Alt+C, Return as Ctrl+Return,
+# which no dialog answers).
+keys() {
+  focus_main || return 1
+  xdotool key "$@"
 }
 # gone NAME: waits until no window of that name shows.
 gone() {
