@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "art/pathstore.h"
@@ -106,6 +107,7 @@ struct AreaPass {
   // The fill.
   std::vector<Pixel> stack;
   std::vector<Pixel> walk;
+  std::unordered_set<uint64_t> takenBlocks;  // 2 x 2 blocks of line pixels an area has taken in
   std::vector<int16_t> runPixels;
   std::vector<RunUse> uses;
   int searchY;
@@ -252,6 +254,35 @@ void WalkArea(AreaPass& p, Pixel seed) {
   }
   while (p.walk.size() > 1 && p.walk.back().x == p.walk.front().x && p.walk.back().y == p.walk.front().y)
     p.walk.pop_back();
+}
+
+// Takes into the walked area every square between four line pixels (a 2 x 2
+// block) that lies beside its walk and that no area has taken yet. Such a
+// square holds no white pixel, so no area is walked around it: where
+// thinning left a block (beside the frame, which it keeps, or where three
+// areas meet at the end of a wedge), half a pixel of the picture stayed
+// uncovered. A step a -> b with the block on its left (the area is on the
+// right) becomes a -> c -> d -> b around the block's other two pixels, so
+// that the area also covers the square; the steps added are the square's
+// own, walked by no other area, and its neighbours' steps are untouched,
+// so the runs along them are still shared. Squares reached by the steps
+// added (a solid region of line pixels) are taken in as well.
+void TakeLineBlocks(AreaPass& p) {
+  for (size_t i = 0; i + 1 < p.walk.size() + 1 && p.walk.size() > 1; ++i) {
+    const Pixel a = p.walk[i], b = p.walk[(i + 1) % p.walk.size()];
+    const int dx = b.x - a.x, dy = b.y - a.y;
+    if (std::abs(dx) + std::abs(dy) != 1) continue;
+    const int lx = dy, ly = -dx;  // the left of the step (y grows downward)
+    const int cx = a.x + lx, cy = a.y + ly, ex = b.x + lx, ey = b.y + ly;
+    auto inside = [&p](int x, int y) { return x >= 0 && y >= 0 && x < p.width && y < p.height; };
+    if (!inside(cx, cy) || !inside(ex, ey) || !Line(p, cx, cy) || !Line(p, ex, ey)) continue;
+    const uint64_t key = static_cast<uint64_t>(std::min({int{a.x}, int{b.x}, cx})) << 16 |
+                         static_cast<uint64_t>(std::min({int{a.y}, int{b.y}, cy}));
+    if (!p.takenBlocks.insert(key).second) continue;
+    const Pixel c{static_cast<int16_t>(cx), static_cast<int16_t>(cy)}, d{static_cast<int16_t>(ex), static_cast<int16_t>(ey)};
+    p.walk.insert(p.walk.begin() + static_cast<std::ptrdiff_t>(i + 1), {c, d});
+    --i;  // the step a -> c next
+  }
 }
 
 // The direction code of the step from a to b (the tracer's codes).
@@ -811,6 +842,7 @@ Status SharedBoundaryPass() {
       }
       ++area;
       WalkArea(p, seed);
+      if (p.color) TakeLineBlocks(p);
       if (!AreaRuns(p)) break;
       if (!p.color) {
         // The shape's stroke weight: the mean thickness measured along its

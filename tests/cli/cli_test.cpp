@@ -882,6 +882,24 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
       {"arc",
        [](int x, int y, const uint8_t* const* c) { return x * x + y * y < 30 * 30 ? c[0] : c[1]; }, false, false,
        false},
+      // Three areas around seeds (the nearest seed's color, the first on a
+      // tie) whose boundaries meet the frame near its top right corner: the
+      // thinned map keeps a 2 x 2 block of boundary pixels there, whose
+      // half-pixel square no area was walked around. (Its colors are not
+      // checked: the boundary across the top right runs at 45 degrees, a
+      // staircase of single cells that noise reduction blackens, so the
+      // written modes' means take in cells across it.)
+      {"seeds",
+       [](int x, int y, const uint8_t* const* c) {
+         const int seeds[3][2] = {{6, 38}, {33, 46}, {0, 14}};
+         int best = 0, bestD = 1 << 30;
+         for (int i = 0; i < 3; ++i) {
+           int d = (x - seeds[i][0]) * (x - seeds[i][0]) + (y - seeds[i][1]) * (y - seeds[i][1]);
+           if (d < bestD) best = i, bestD = d;
+         }
+         return c[best];
+       },
+       false, false, false},
   };
   const uint8_t* const colors[] = {kRed, kBlue, kYellow, kGreen, kWhite};
   std::vector<std::pair<std::string, Picture>> inputs;
@@ -988,6 +1006,26 @@ TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
           }
         EXPECT_EQ(seams, 0);
         EXPECT_EQ(wider, 0);
+        // Four device pixels a side per image pixel, over the magenta page:
+        // a square of half an image pixel that no area covers shows here
+        // even where it misses the pixel centres of the one-to-one picture.
+        const int zoom = 4;
+        std::string png = PathIn("svg4.png"), out = PathIn("svg4.ppm");
+        const std::string dpi4 = std::to_string(72.0 * W * zoom / bw);
+        std::string draw = "rsvg-convert --dpi-x " + dpi4 + " --dpi-y " + dpi4 + " -b '#ff00ff' -o " + Quote(png) +
+                           " " + Quote(PathIn("art.svg")) + " && convert " + Quote(png) + " -gravity SouthWest -crop " +
+                           std::to_string(W * zoom) + "x" + std::to_string(H * zoom) + "+0+0 +repage -alpha off " +
+                           Quote(out);
+        ASSERT_EQ(system(draw.c_str()), 0);
+        Picture fine = ReadPpm(ReadFileBytes(out));
+        ASSERT_EQ(fine.width, W * zoom);
+        int uncoveredFine = 0;
+        for (int y = 0; y < H * zoom; ++y)
+          for (int x = 0; x < W * zoom; ++x) {
+            const uint8_t* g = fine.At(x, y);
+            uncoveredFine += g[0] == 255 && g[1] == 0 && g[2] == 255;
+          }
+        EXPECT_EQ(uncoveredFine, 0);
       }
       // No path of more than two segments comes back to one of its anchors
       // before it closes.
