@@ -268,20 +268,27 @@ void WalkArea(AreaPass& p, Pixel seed) {
 // so the runs along them are still shared. Squares reached by the steps
 // added (a solid region of line pixels) are taken in as well.
 void TakeLineBlocks(AreaPass& p) {
-  for (size_t i = 0; i + 1 < p.walk.size() + 1 && p.walk.size() > 1; ++i) {
+  if (p.walk.size() < 2) return;
+  auto inside = [&p](int x, int y) { return x >= 0 && y >= 0 && x < p.width && y < p.height; };
+  // The step from walk[i] to the next pixel (the last leads to the first);
+  // after a detour the step a -> c is looked at next.
+  size_t i = 0;
+  while (i < p.walk.size()) {
     const Pixel a = p.walk[i], b = p.walk[(i + 1) % p.walk.size()];
     const int dx = b.x - a.x, dy = b.y - a.y;
-    if (std::abs(dx) + std::abs(dy) != 1) continue;
-    const int lx = dy, ly = -dx;  // the left of the step (y grows downward)
-    const int cx = a.x + lx, cy = a.y + ly, ex = b.x + lx, ey = b.y + ly;
-    auto inside = [&p](int x, int y) { return x >= 0 && y >= 0 && x < p.width && y < p.height; };
-    if (!inside(cx, cy) || !inside(ex, ey) || !Line(p, cx, cy) || !Line(p, ex, ey)) continue;
+    const int cx = a.x + dy, cy = a.y - dx;  // left of the step (y grows downward)
+    const int ex = b.x + dy, ey = b.y - dx;
+    const bool block = std::abs(dx) + std::abs(dy) == 1 && inside(cx, cy) && inside(ex, ey) && Line(p, cx, cy) &&
+                       Line(p, ex, ey);
     const uint64_t key = static_cast<uint64_t>(std::min({int{a.x}, int{b.x}, cx})) << 16 |
                          static_cast<uint64_t>(std::min({int{a.y}, int{b.y}, cy}));
-    if (!p.takenBlocks.insert(key).second) continue;
-    const Pixel c{static_cast<int16_t>(cx), static_cast<int16_t>(cy)}, d{static_cast<int16_t>(ex), static_cast<int16_t>(ey)};
+    if (!block || !p.takenBlocks.insert(key).second) {
+      ++i;
+      continue;
+    }
+    const Pixel c{static_cast<int16_t>(cx), static_cast<int16_t>(cy)};
+    const Pixel d{static_cast<int16_t>(ex), static_cast<int16_t>(ey)};
     p.walk.insert(p.walk.begin() + static_cast<std::ptrdiff_t>(i + 1), {c, d});
-    --i;  // the step a -> c next
   }
 }
 
