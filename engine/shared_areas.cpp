@@ -44,6 +44,7 @@
 // shape (a free stroke, a line leading away from a shape) or lie deeper in
 // thick ink than the swath reaches become centerlines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -425,10 +426,50 @@ bool AreaRuns(AreaPass& p) {
   return true;
 }
 
+// The segments of a path along `count` uses of runs, each as it is drawn:
+// start anchor, the two handles (the anchors again for a line), end anchor.
+using DrawnSegment = std::array<double, 8>;
+void PathSegments(const AreaPass& p, const RunUse* uses, size_t count, std::vector<DrawnSegment>* out) {
+  out->clear();
+  for (size_t k = 0; k < count; ++k) {
+    const Run& run = p.runs[static_cast<size_t>(uses[k].run)];
+    const std::vector<RunSegment>& segs = run.fit.segments;
+    for (size_t i = 0; i < segs.size(); ++i) {
+      const RunSegment& g = segs[i];
+      const double x0 = i > 0 ? segs[i - 1].x : run.fit.startX, y0 = i > 0 ? segs[i - 1].y : run.fit.startY;
+      DrawnSegment d = g.curve ? DrawnSegment{x0, y0, g.c1x, g.c1y, g.c2x, g.c2y, g.x, g.y}
+                               : DrawnSegment{x0, y0, x0, y0, g.x, g.y, g.x, g.y};
+      if (uses[k].backwards) d = DrawnSegment{d[6], d[7], d[4], d[5], d[2], d[3], d[0], d[1]};
+      out->push_back(d);
+    }
+  }
+}
+
+// Whether a color area's path encloses nothing: each of its segments is
+// drawn once more backwards. A band one pixel wide whose two sides were
+// fitted to the same segments between the same anchors (the adaptive
+// palette fits in image pixels, so both sides of a band half a pixel wide
+// may become one straight segment) gives such a path; its pixels lie on
+// either side of that line and its neighbours, which run along the same
+// segments, cover them, so the path is left out instead of drawing nothing
+// (or a hairline of the band's color where the format strokes fills).
+bool EnclosesNothing(const AreaPass& p, const RunUse* uses, size_t count) {
+  std::vector<DrawnSegment> forward, backward;
+  PathSegments(p, uses, count, &forward);
+  if (forward.empty()) return false;
+  backward.reserve(forward.size());
+  for (const DrawnSegment& d : forward)
+    backward.push_back(DrawnSegment{d[6], d[7], d[4], d[5], d[2], d[3], d[0], d[1]});
+  std::sort(forward.begin(), forward.end());
+  std::sort(backward.begin(), backward.end());
+  return forward == backward;
+}
+
 // Emits one closed path along `count` uses of runs (the paint is in the
 // path defaults).
 void EmitPath(AreaPass& p, const RunUse* uses, size_t count) {
   if (count == 0) return;
+  if (p.color && EnclosesNothing(p, uses, count)) return;
   const RunUse& first = uses[0];
   const RunSink& f = p.runs[static_cast<size_t>(first.run)].fit;
   const RunSegment& lastOfFirst = f.segments.back();

@@ -849,6 +849,39 @@ std::vector<std::vector<Segment>> EpsPaths(const std::string& eps) {
   return paths;
 }
 
+// A band one pixel thick between two areas, stepping down one row every
+// four columns: without noise reduction it is an area of its own in every
+// mode, and the adaptive palette fits both its sides to the same segments.
+// No area's path may then be left that encloses nothing (every segment
+// drawn once more backwards); the band's pixels belong to its neighbours.
+TEST_F(CliTest, ColorAreaPathsEncloseSomething) {
+  const int W = 48, H = 48;
+  Picture p{W, H, std::vector<uint8_t>(W * H * 3)};
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int band = 20 + x / 4;
+      const uint8_t red[3] = {255, 0, 0}, white[3] = {255, 255, 255}, blue[3] = {0, 0, 255};
+      memcpy(&p.rgb[(static_cast<size_t>(y) * W + x) * 3], y == band ? red : y < band ? white : blue, 3);
+    }
+  WriteFileBytes(PathIn("band.ppm"), PpmBytes(p));
+  for (const char* mode : {"limited", "unlimited", "adaptive"}) {
+    for (const char* noise : {"none", "medium"}) {
+      SCOPED_TRACE(std::string(mode) + " noise reduction " + noise);
+      CliRun r = Cli({"-q", "--colors", mode, "--noise-reduction", noise, "band.ppm", "-o", "art.eps"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::vector<std::vector<Segment>> paths = EpsPaths(ReadFileBytes(PathIn("art.eps")));
+      EXPECT_GE(paths.size(), 2u);
+      for (size_t a = 0; a < paths.size(); ++a) {
+        std::vector<Segment> forward = paths[a], backward;
+        for (const Segment& seg : forward) backward.emplace_back(seg.rbegin(), seg.rend());
+        std::sort(forward.begin(), forward.end());
+        std::sort(backward.begin(), backward.end());
+        EXPECT_NE(forward, backward) << "path " << a << " encloses nothing";
+      }
+    }
+  }
+}
+
 TEST_F(CliTest, ColorAreasCoverEveryPixelAndShareTheirBoundaries) {
   const uint8_t kRed[3] = {255, 0, 0}, kBlue[3] = {0, 0, 255}, kYellow[3] = {255, 255, 0},
                 kGreen[3] = {0, 160, 0}, kWhite[3] = {255, 255, 255};
