@@ -19,12 +19,12 @@ bool OneBit() { return gImage->bitsPerSample == 1; }
 size_t PlaneBytes() { return RowBytes() * static_cast<size_t>(gImage->height); }
 uint8_t* RowOf(uint8_t* plane, int32_t y) { return plane + static_cast<size_t>(y) * RowBytes(); }
 
-// A bitmap of the working bitmap's geometry, freed on every exit.
+// A bitmap of the working bitmap's geometry, freed on every exit; cleared
+// (MemAllocPtr gives zero-filled memory).
 struct Plane {
   uint8_t* p = nullptr;
   bool Make() {
     p = static_cast<uint8_t*>(MemAllocPtr(PlaneBytes()));
-    if (p) memset(p, 0, PlaneBytes());
     return p != nullptr;
   }
   ~Plane() { MemFreePtr(p); }
@@ -101,15 +101,20 @@ Status Combine(uint8_t* region) {
   const size_t n = PlaneBytes();
   ClearPadOf(region);
   if (OneBit() && !KeepBlackPixels(region)) return Failed(kStrScratchDiskFull);
-  int mode = CombineMode();
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t prev = gWorkBits[i];
-    switch (mode) {
-      case 1: region[i] = static_cast<uint8_t>(prev | region[i]); break;
-      case 2: region[i] = static_cast<uint8_t>(prev & ~region[i]); break;
-      case 3: region[i] = static_cast<uint8_t>(prev & region[i]); break;
-      default: break;
-    }
+  // One plain loop per mode (a replace needs none), which the compiler
+  // runs many bytes at a time.
+  const uint8_t* prev = gWorkBits;
+  switch (CombineMode()) {
+    case 1:
+      for (size_t i = 0; i < n; ++i) region[i] = static_cast<uint8_t>(prev[i] | region[i]);
+      break;
+    case 2:
+      for (size_t i = 0; i < n; ++i) region[i] = static_cast<uint8_t>(prev[i] & ~region[i]);
+      break;
+    case 3:
+      for (size_t i = 0; i < n; ++i) region[i] = static_cast<uint8_t>(prev[i] & region[i]);
+      break;
+    default: break;
   }
   if (AnySet(region)) {
     memcpy(gWorkBits, region, n);
@@ -164,10 +169,19 @@ bool LikePixels(const SampleRange& range, uint8_t* like) {
 bool FillThrough(const uint8_t* through, uint8_t* reached) {
   const int32_t width = gImage->width, height = gImage->height;
   std::vector<std::pair<int32_t, int32_t>> stack;
-  // The seeds, a byte at a time: most of a page is empty.
+  // The seeds, eight bytes at a time while they are empty (most of a page
+  // is), then a byte at a time.
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = RowOf(reached, y);
     for (size_t b = 0, n = RowBytes(); b < n; ++b) {
+      if ((b & 7) == 0 && b + 8 <= n) {
+        uint64_t word;
+        memcpy(&word, row + b, sizeof word);
+        if (!word) {
+          b += 7;
+          continue;
+        }
+      }
       if (!row[b]) continue;
       for (int32_t x = static_cast<int32_t>(b * 8); x < static_cast<int32_t>(b * 8 + 8) && x < width; ++x)
         if (GetBit(row, x)) stack.emplace_back(x, y);
@@ -487,16 +501,20 @@ Status MagicWand(int32_t x, int32_t y) {
   // The fill mask first: without room for it a combining click on a gray or
   // color image puts the previous mask aside on disk and fills in the
   // working bitmap instead.
-  Plane region, through;
+  Plane region, like;
   bool spool = !region.Make();
   if (spool && (OneBit() || mode == 0)) return Failed(kStrNotEnoughMemory);
-  if (!through.Make()) return Failed(kStrNotEnoughMemory);
+  // What the fill goes through: a one-bit image's black pixels (the backup
+  // plane itself when it is in memory), or the like pixels.
+  const uint8_t* through = gBackupBits;
+  if (!OneBit() || !gBackupBits) {
+    if (!like.Make()) return Failed(kStrNotEnoughMemory);
+    through = like.p;
+  }
   if (OneBit()) {
-    // The image's black pixels.
-    if (gBackupBits) memcpy(through.p, gBackupBits, PlaneBytes());
-    else
+    if (!gBackupBits)
       for (int32_t row = 0; row < gImage->height; ++row)
-        if (!ReadBackupRow(row, RowOf(through.p, row))) return Failed(kStrScratchDiskFull);
+        if (!ReadBackupRow(row, RowOf(like.p, row))) return Failed(kStrScratchDiskFull);
   } else {
     if (!SampleStoreMade()) return Failed();
     SampleRange range;
@@ -512,17 +530,17 @@ Status MagicWand(int32_t x, int32_t y) {
           range.Widen(row + static_cast<size_t>(rx) * storeSamples, storeSamples);
       }
     }
-    if (!LikePixels(range, through.p)) return Failed(kStrNotEnoughMemory);
+    if (!LikePixels(range, like.p)) return Failed(kStrNotEnoughMemory);
   }
   // A white pixel of a one-bit image is in no shape: nothing is added, and a
   // combining click keeps the selection as it was.
-  if (!GetBit(RowOf(through.p, y), x)) {
+  if (!GetBit(through + static_cast<size_t>(y) * RowBytes(), x)) {
     if (mode == 0) DropSelection();
     return Done();
   }
-  if (spool) return SpooledWand(x, y, mode, through.p);
+  if (spool) return SpooledWand(x, y, mode, like.p);
   SetBit(RowOf(region.p, y), x);
-  bool whole = FillThrough(through.p, region.p);
+  bool whole = FillThrough(through, region.p);
   if (Status combined = Combine(region.p); !combined.ok()) return combined;
   return whole ? Done() : StopStatus();
 }
