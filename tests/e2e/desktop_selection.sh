@@ -96,7 +96,9 @@ xdotool mousemove $((bx + 5)) $y mousedown 1
 for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((bx + 5 + (bw - 10) * step / 8)) $((y + step % 2)); sleep 0.05; done
 xdotool mouseup 1
 shot 7-stroke-again 6-undone
-save_pixels stroke
-changed="$(differ "$work/sample.tif" "$work/stroke.tif")"
+# (Named so that no .tif in the folder starts alike: the file dialog's
+# completer, shown for "s" by sample.tif, could take the first Return.)
+save_pixels touched
+changed="$(differ "$work/sample.tif" "$work/touched.tif")"
 check "the image saved after a stroke differs by it (${changed:-?} pixels)" test "${changed:-0}" -gt 100
 report
