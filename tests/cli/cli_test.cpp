@@ -460,7 +460,12 @@ TEST_F(CliTest, RefusalsSayPlainlyWhatStoodInTheWay) {
   };
   for (const auto& c : cases) {
     std::string cmd = "cd " + Quote(Dir()) + " && " + as + Quote(Binary()) + " -q";
-    for (const auto& a : c.args) cmd += " " + Quote(a);
+    // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict, a false
+    // alarm) on " " + Quote(a), which inserts at the front of a temporary.
+    for (const auto& a : c.args) {
+      cmd += ' ';
+      cmd += Quote(a);
+    }
     cmd += " 2>" + Quote(PathIn(".err")) + " </dev/null >/dev/null";
     int raw = system(cmd.c_str());
     std::string err = ReadFileBytes(PathIn(".err"));
@@ -704,7 +709,9 @@ TEST_F(CliTest, WorkersGiveWhatOneProcessGives) {
   };
   EXPECT_EQ(lines(results[0].err, "one/"), lines(results[1].err, "three/"));
   for (int i = 0; i < 6; ++i) {
-    std::string art = "d" + std::to_string(i) + ".eps";
+    std::string art = std::to_string(i);  // not "d" + ...: g++ 12's -Wrestrict false alarm at -O3
+    art.insert(art.begin(), 'd');
+    art += ".eps";
     EXPECT_EQ(ArtBody(ReadFileBytes(PathIn("one/" + art))), ArtBody(ReadFileBytes(PathIn("three/" + art)))) << art;
   }
   EXPECT_EQ(ReadFileBytes(PathIn("three/d4.eps")), "kept");
