@@ -570,7 +570,7 @@ bool SelfApproach(int32_t a, int32_t current) {
 // the path can start at vertex k and take the first edges in at its close.
 void Rotate(int32_t k) {
   if (k <= 0 || gFit.rotated) return;
-  int32_t n = vertexCount;
+  int32_t n = gRun->polygon.vertexCount;
   int32_t endFull = FullOffset(k);
   int32_t shift = gRun->work.chainCodes;  // the copied codes start where the end mark was
   for (int32_t j = 1; j <= k; ++j) {
@@ -580,7 +580,7 @@ void Rotate(int32_t k) {
   }
   VertexRecord end{-1, -1, 0, 0};
   PutVertex(n + k, end);
-  vertexCount = n + k;
+  gRun->polygon.vertexCount = n + k;
   // Copied a block at a time, so that a chain living in "edgearr" is not
   // paged in and out for every byte.
   uint8_t block[512];
@@ -863,7 +863,7 @@ void ComputeFittingParameters() {
 }
 
 void ComputeCornerAngles() {
-  int32_t n = vertexCount;
+  int32_t n = gRun->polygon.vertexCount;
   if (n <= 0) return;
   if (n == 1) {
     VertexRecord v = GetVertex(0);
@@ -977,10 +977,11 @@ void FitVertices() {
 void FitObject() {
   const ConversionSettings* s = gConvSettings;
   BeginFit(nullptr, 0.5);
-  if (vertexCount <= 0) return;
+  if (gRun->polygon.vertexCount <= 0) return;
   const int lineType = gFit.lineType;
-  if (gRun->work.tracingMode == 0 && vertexCount > 2 && Same(GetVertex(0), GetVertex(vertexCount - 1))) {
-    gFit.period = vertexCount - 1;
+  if (gRun->work.tracingMode == 0 && gRun->polygon.vertexCount > 2 &&
+      Same(GetVertex(0), GetVertex(gRun->polygon.vertexCount - 1))) {
+    gFit.period = gRun->polygon.vertexCount - 1;
     FitEdgeLines();
   }
 
@@ -1002,12 +1003,12 @@ void FitObject() {
   // Tiny objects: a centerline stroke between the pixel centres (moved half
   // a pixel right when there is one vertex), or the object's bounding box in
   // whole pixels.
-  if (!gFit.emitted && vertexCount <= 2 && lineType != 1) {
+  if (!gFit.emitted && gRun->polygon.vertexCount <= 2 && lineType != 1) {
     Pt p = At(0);
     if (MeasureWeights()) ApplyThickness(StrokeThickness(static_cast<int>(p.x), static_cast<int>(p.y), 2));
     const Pt centre{0.5, 0.5};
     if (gRun->work.tracingMode == 1) {
-      Pt q = vertexCount >= 2 ? At(1) : p;
+      Pt q = gRun->polygon.vertexCount >= 2 ? At(1) : p;
       if (q.x == p.x && q.y == p.y) q.x += 0.5;
       if (!OpenPath(Plus(p, centre))) return;
       AddLine(Plus(q, centre));
@@ -1023,7 +1024,7 @@ void FitObject() {
 
 void FitRun(RunSink* sink, double centre) {
   BeginFit(sink, centre);
-  if (vertexCount > 0) FitVertices();
+  if (gRun->polygon.vertexCount > 0) FitVertices();
   sink->weightSum += gFit.weightSum;
   sink->weightCount += gFit.weightCount;
   gFit.sink = nullptr;

@@ -95,6 +95,7 @@ struct ConversionRun {
   int32_t templateDataOffset;  // where the template rows start in fileHandle
   WorkArea work;               // the work area every pass shares
   TracerState tracer;
+  PolygonState polygon;
   ThinningPause pause;
 };
 extern ConversionRun* gRun;

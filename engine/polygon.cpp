@@ -18,30 +18,25 @@
 #include "engine/linerec.h"
 #include "engine/settings.h"
 
-PagedArea vertexPages;
-int32_t vertexCount = 0;
 // The polygon builder's share of the fitting parameters (set with the
 // others by ComputeFittingParameters).
 int32_t polygonTolerance = 64;
 int32_t junctionSnapLimit = 30;
-int32_t junctionSearchIndex = 0;
 
 namespace {
 
 constexpr int32_t kMaxRecordBytes = 64512;  // 8064 vertices
 constexpr int32_t kFar = 10000;
 
-PagedArea gEdges;  // the edge list: (x, y) pairs, paged to "seglist"
-
 EdgePoint GetEdge(int32_t i) {
   EdgePoint p;
-  memcpy(&p, PagedAt(&gEdges, i * 4, false), 4);
+  memcpy(&p, PagedAt(&gRun->polygon.edges, i * 4, false), 4);
   return p;
 }
 
 void PutEdge(int32_t i, int16_t x, int16_t y) {
   EdgePoint p{x, y};
-  memcpy(PagedAt(&gEdges, i * 4, true), &p, 4);
+  memcpy(PagedAt(&gRun->polygon.edges, i * 4, true), &p, 4);
 }
 
 // The state of one build.
@@ -112,9 +107,14 @@ void CutEdges(Builder& b, int32_t count) {
   EdgeSummaryTruncate(b.summary, count, GetEdge);
 }
 
+// The vertex list has passed the record area's limit.
+bool VertexListFull() {
+  return gRun->polygon.vertexCount * static_cast<int32_t>(sizeof(VertexRecord)) > kMaxRecordBytes;
+}
+
 void PlaceVertex(int32_t x, int32_t y, int32_t pos) {
   VertexRecord v{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(pos), 0};
-  PutVertex(vertexCount++, v);
+  PutVertex(gRun->polygon.vertexCount++, v);
 }
 
 // --- Junctions ---------------------------------------------------------------
@@ -123,11 +123,11 @@ bool HaveJunctions() { return JunctionList != nullptr && junctionCount > 2; }
 
 // Moves the search index to the first entry whose row is at least y - 7.
 void SeekJunctionRows(int32_t y) {
-  if (junctionSearchIndex < 0) junctionSearchIndex = 0;
-  if (junctionSearchIndex >= junctionCount) junctionSearchIndex = junctionCount - 1;
-  while (junctionSearchIndex > 0 && JunctionList[junctionSearchIndex - 1].y >= y - 7) --junctionSearchIndex;
-  while (junctionSearchIndex < junctionCount - 1 && JunctionList[junctionSearchIndex].y < y - 7)
-    ++junctionSearchIndex;
+  int32_t& i = gRun->polygon.junctionSearchIndex;
+  if (i < 0) i = 0;
+  if (i >= junctionCount) i = junctionCount - 1;
+  while (i > 0 && JunctionList[i - 1].y >= y - 7) --i;
+  while (i < junctionCount - 1 && JunctionList[i].y < y - 7) ++i;
 }
 
 // The nearest junction (capped-square distance below J) to (x, y), -1 none.
@@ -135,7 +135,7 @@ int32_t NearJunction(int32_t x, int32_t y, int32_t* distance) {
   if (!HaveJunctions()) return -1;
   SeekJunctionRows(y);
   int32_t best = -1, bestDist = junctionSnapLimit;
-  for (int32_t i = junctionSearchIndex; i < junctionCount && JunctionList[i].y <= y + 7; ++i) {
+  for (int32_t i = gRun->polygon.junctionSearchIndex; i < junctionCount && JunctionList[i].y <= y + 7; ++i) {
     if (i == 0 || i == junctionCount - 1) continue;
     int32_t d = CappedSquare(JunctionList[i].x - x) + CappedSquare(JunctionList[i].y - y);
     if (d < bestDist) {
@@ -182,7 +182,7 @@ bool LoopTest(Builder& b, int32_t prevX, int32_t prevY) {
     return false;
   }
   int32_t best = kFar, bestVertex = -1;
-  for (int32_t i = 0; i < vertexCount; ++i) {
+  for (int32_t i = 0; i < gRun->polygon.vertexCount; ++i) {
     if (i == b.lastMatched || i == b.segStartVertex) continue;
     VertexRecord v = GetVertex(i);
     int32_t dx = b.x - v.x, dy = b.y - v.y;
@@ -221,7 +221,7 @@ void BeginSegment(Builder& b) {
   b.xs = b.x;
   b.ys = b.y;
   b.edgeCount = 0;
-  PagedReset(&gEdges, gRun->work.edgeListArea, gRun->work.edgeListSize, kStoreSeglist, 4);
+  PagedReset(&gRun->polygon.edges, gRun->work.edgeListArea, gRun->work.edgeListSize, kStoreSeglist, 4);
   EdgeSummaryReset(b.summary);
   b.hist[4] = 999;
   b.cand = -1;
@@ -229,7 +229,7 @@ void BeginSegment(Builder& b) {
   b.loopParity = 0;
   b.approach = false;
   b.prevMin = kFar;
-  b.segStartVertex = vertexCount - 1;
+  b.segStartVertex = gRun->polygon.vertexCount - 1;
 }
 
 // One full build at tolerance `tol`. False when the vertex list passed
@@ -246,8 +246,8 @@ bool Build(int32_t tol, EdgeSummary* summary) {
   b.lastMatched = -1;
   b.lastJunction = -1;
   for (int32_t& h : b.hist) h = 999;
-  PagedReset(&vertexPages, gRun->work.pointArea, gRun->work.pointAreaSize, kStoreLinarr, 8);
-  vertexCount = 0;
+  PagedReset(&gRun->polygon.vertexPages, gRun->work.pointArea, gRun->work.pointAreaSize, kStoreLinarr, 8);
+  gRun->polygon.vertexCount = 0;
   if (gRun->work.tracingMode == 0 && !colorMode)
     gRun->work.inkFlag = static_cast<int16_t>(TemplatePixel(b.x, b.y));
 
@@ -256,14 +256,14 @@ bool Build(int32_t tol, EdgeSummary* summary) {
     if (startSegment) {
       startSegment = false;
       if (gUserAbort) break;
-      if (vertexCount * static_cast<int32_t>(sizeof(VertexRecord)) > kMaxRecordBytes) return false;
+      if (VertexListFull()) return false;
       PlaceVertex(b.x, b.y, b.pos);
       BeginSegment(b);
     }
     uint8_t code = ChainByte(b.pos);
     if (code > 7 || gUserAbort) {
       // The end mark.
-      if (b.centerline && vertexCount == 1 && b.edgeCount > 0 && !gUserAbort) {
+      if (b.centerline && gRun->polygon.vertexCount == 1 && b.edgeCount > 0 && !gUserAbort) {
         int32_t k = LookBack(b, b.edgeCount - 1);
         EdgePoint p = GetEdge(b.edgeCount - 1 - k);
         b.pos -= k + 1;
@@ -280,11 +280,11 @@ bool Build(int32_t tol, EdgeSummary* summary) {
     b.pos += 1;
     b.forceFar = false;
     if (b.centerline && LoopTest(b, prevX, prevY)) {
-      if (vertexCount * static_cast<int32_t>(sizeof(VertexRecord)) > kMaxRecordBytes) return false;
+      if (VertexListFull()) return false;
       continue;
     }
     if (b.junctions && JunctionCrossing(b)) {
-      if (vertexCount * static_cast<int32_t>(sizeof(VertexRecord)) > kMaxRecordBytes) return false;
+      if (VertexListFull()) return false;
       continue;
     }
     int32_t dev = b.cand >= 0 ? Deviation(b, false) : Deviation(b, true);
@@ -336,7 +336,7 @@ bool Build(int32_t tol, EdgeSummary* summary) {
   }
   PlaceVertex(b.x, b.y, b.pos);
   VertexRecord end{-1, -1, 0, 0};
-  PutVertex(vertexCount, end);
+  PutVertex(gRun->polygon.vertexCount, end);
   return true;
 }
 
@@ -367,11 +367,13 @@ int32_t JunctionOffset(int32_t i, const VertexRecord& v, int32_t ex, int32_t ey,
 
 VertexRecord GetVertex(int32_t index) {
   VertexRecord v;
-  memcpy(&v, PagedAt(&vertexPages, index * 8, false), 8);
+  memcpy(&v, PagedAt(&gRun->polygon.vertexPages, index * 8, false), 8);
   return v;
 }
 
-void PutVertex(int32_t index, const VertexRecord& v) { memcpy(PagedAt(&vertexPages, index * 8, true), &v, 8); }
+void PutVertex(int32_t index, const VertexRecord& v) {
+  memcpy(PagedAt(&gRun->polygon.vertexPages, index * 8, true), &v, 8);
+}
 
 void MergeLongChain() {
   // Result of each pair: -2 no single step, -1 no step at all, else the code.
@@ -426,7 +428,8 @@ int32_t ChooseJunction(int32_t index, const VertexRecord& v, bool* fresh) {
   if (!HaveJunctions()) return -1;
   SeekJunctionRows(v.y);
   int32_t used = -1, usedDist = junctionSnapLimit, unused = -1, unusedDist = junctionSnapLimit;
-  for (int32_t i = junctionSearchIndex; i < junctionCount && JunctionList[i].y <= v.y + 7; ++i) {
+  for (int32_t i = gRun->polygon.junctionSearchIndex; i < junctionCount && JunctionList[i].y <= v.y + 7;
+       ++i) {
     if (i == 0 || i == junctionCount - 1) continue;
     int32_t d = CappedSquare(JunctionList[i].x - v.x) + CappedSquare(JunctionList[i].y - v.y);
     if (JunctionUsed(i)) {

@@ -21,8 +21,8 @@ struct VertexRecord {
 };
 static_assert(sizeof(VertexRecord) == 8);
 
-extern PagedArea vertexPages;  // the point record area, paged to "linarr"
-extern int32_t vertexCount;    // records before the end record
+// The list lives in gRun->polygon (vertexPages, vertexCount: records before
+// the end record).
 VertexRecord GetVertex(int32_t index);
 void PutVertex(int32_t index, const VertexRecord& v);
 // The full chain offset of the vertex `later` given the full offset of an
@@ -51,5 +51,3 @@ int SnapToJunction(int32_t index);
 // The junction entry that vertex `index` would snap to, -1 none; changes
 // nothing.
 int32_t JunctionForVertex(int32_t index);
-// The search index into the junction list, kept across objects.
-extern int32_t junctionSearchIndex;

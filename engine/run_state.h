@@ -90,6 +90,17 @@ struct TracerState {
 };
 static_assert(std::is_standard_layout_v<TracerState>, "a plain record");
 
+// The polygon builder's state (engine/polygon.cpp): the current object's
+// vertex list and the edge list of the segment being built, both paged
+// through the work memory, and where the junction search stands.
+struct PolygonState {
+  PagedArea vertexPages;            // the point record area, paged to "linarr"
+  int32_t vertexCount = 0;          // records before the end record
+  PagedArea edges;                  // the edge list: (x, y) pairs, paged to "seglist"
+  int32_t junctionSearchIndex = 0;  // the search index into the junction list, kept across objects
+};
+static_assert(std::is_standard_layout_v<PolygonState>, "a plain record");
+
 // A conversion paused for interactive thinning (engine/thinning.cpp): what
 // the pause keeps until a button of the Skeletonizing window ends it.
 struct ThinningPause {

@@ -560,7 +560,7 @@ int32_t ScreenY(int32_t y, const ArtView& v) { return static_cast<int32_t>(int64
 
 void PolygonBuilt() {
   ImageWindow* image = Image();
-  if (!image || image->Canvas().isNull() || vertexCount < 2) return;
+  if (!image || image->Canvas().isNull() || gRun->polygon.vertexCount < 2) return;
   ArtView v = image->View();
   {
     // The drawing ends before the repaint, which may rebuild the canvas.
@@ -568,7 +568,7 @@ void PolygonBuilt() {
     dc.SetPen(0x0000FF, 1);
     VertexRecord first = GetVertex(0);
     dc.MoveTo(ScreenX(first.x, v), ScreenY(first.y, v));
-    for (int32_t i = 1; i < vertexCount; ++i) {
+    for (int32_t i = 1; i < gRun->polygon.vertexCount; ++i) {
       VertexRecord p = GetVertex(i);
       dc.LineTo(ScreenX(p.x, v), ScreenY(p.y, v));
     }

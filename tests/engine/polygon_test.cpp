@@ -57,7 +57,7 @@ TEST_F(PolygonTest, LowerToleranceFollowsACurveMoreClosely) {
     StartObjectSearch();
     ASSERT_GT(TraceNextObject(), 0);
     BuildPolygon();
-    counts[k] = vertexCount;
+    counts[k] = gRun->polygon.vertexCount;
     EndConversion();
   }
   EXPECT_GT(counts[0], counts[1]);
@@ -127,8 +127,8 @@ TEST_F(PolygonTest, MoreThan8064VerticesRebuildsWithTwiceTheTolerance) {
   StartObjectSearch();
   ASSERT_GT(TraceNextObject(), 0);
   BuildPolygon();
-  EXPECT_LE(vertexCount, 8065);
-  EXPECT_GT(vertexCount, 4);
+  EXPECT_LE(gRun->polygon.vertexCount, 8065);
+  EXPECT_GT(gRun->polygon.vertexCount, 4);
 }
 
 TEST_F(PolygonTest, CrossingSkeletonLinesShareOneVertex) {
@@ -157,8 +157,8 @@ class JunctionSnapTest : public OutlineTest {
     JunctionList = list_.data();
     junctionCount = static_cast<int32_t>(list_.size());
     JunctionUsedBits = used_.data();
-    junctionSearchIndex = 0;
-    PagedReset(&vertexPages, gRun->work.pointArea, gRun->work.pointAreaSize, kStoreLinarr, 8);
+    gRun->polygon.junctionSearchIndex = 0;
+    PagedReset(&gRun->polygon.vertexPages, gRun->work.pointArea, gRun->work.pointAreaSize, kStoreLinarr, 8);
   }
   void TearDown() override {
     JunctionList = nullptr;
@@ -167,10 +167,10 @@ class JunctionSnapTest : public OutlineTest {
     OutlineTest::TearDown();
   }
   void SetPolygon(const std::vector<std::pair<int, int>>& pts) {
-    vertexCount = static_cast<int32_t>(pts.size());
+    gRun->polygon.vertexCount = static_cast<int32_t>(pts.size());
     for (size_t i = 0; i < pts.size(); ++i)
       PutVertex(static_cast<int32_t>(i), {static_cast<int16_t>(pts[i].first), static_cast<int16_t>(pts[i].second), 0, 0});
-    PutVertex(vertexCount, {-1, -1, 0, 0});
+    PutVertex(gRun->polygon.vertexCount, {-1, -1, 0, 0});
   }
   std::vector<JunctionPoint> list_;
   std::vector<uint16_t> used_;

@@ -135,7 +135,7 @@ TEST_F(TracerTest, LongChainOverflowsIntoEdgearrAndReadsBackIdentically) {
   EXPECT_TRUE(AllClear(gWorkBits)) << "erased through the paged chain";
   // The polygon and the path do not depend on where the chain lived.
   BuildPolygon();
-  EXPECT_GT(vertexCount, 100);
+  EXPECT_GT(gRun->polygon.vertexCount, 100);
 }
 
 TEST_F(TracerTest, LowMemoryModeParksTheAreaAndPutsNeighboursBack) {
