@@ -19,12 +19,6 @@
 #include "engine/settings.h"
 #include "engine/tracer.h"
 
-double curveTolerance = 81920;
-int32_t longestCurvedEdge = 2500;
-int16_t erosionCount = 1;
-int32_t polygonRotation = 0;
-int16_t pathOpenState = 0;
-
 namespace {
 // Refine curves' polygon tolerance: this share of the written tolerance at
 // 300 pixels per inch, and at least this (squared pixels x 64: half a pixel).
@@ -40,57 +34,19 @@ namespace {
 
 constexpr double kNoPen = 123456.789;
 
-struct Pt {
-  double x, y;
-};
-
-// The art line of an outline's polygon edge j (from vertex j to j + 1): a
-// point on it and its unit direction, pixels.
-struct EdgeLine {
-  bool ok;  // false for an edge of no length
-  Pt at, dir;
-};
-
-struct Fit {
-  int lineType;
-  bool rotated;
-  int32_t rotK;
-  bool emitted;
-  bool uniform;
-  double weightSum;
-  int32_t weightCount;
-  // Full chain offsets: a cache for walking forward.
-  int32_t cacheIndex;
-  int32_t cacheFull;
-  std::vector<uint8_t> met;
-  // Where the open path has reached, in the fitter's vertex coordinates.
-  double penX, penY;
-  // A closed outline's vertex list repeats with this period (the last vertex
-  // is the first again, and a rotation appends copies); 0 for an open one.
-  int32_t period;
-  std::vector<EdgeLine> lines;  // art lines of the outline's edges
-  bool refine;                  // Refine curves
-  std::vector<Pt> chain;        // the chain pixels of the curve being refined
-  std::vector<double> param;    // and their curve parameters
-  std::vector<Pt> moved;        // work space of the refinement
-  // A run of a shared boundary: fitted open, from first vertex to last, into
-  // the sink instead of the path store.
-  RunSink* sink;
-  double centre;                // where an anchor stands on its vertex's pixel
-};
-
-Fit gFit;
+using Pt = FitPoint;
+using EdgeLine = FitEdgeLine;
 
 int32_t FullOffset(int32_t index) {
-  if (index < gFit.cacheIndex) {
-    gFit.cacheIndex = 0;
-    gFit.cacheFull = UnwrapOffset(0, GetVertex(0).chainOffset);
+  if (index < gRun->fit.cacheIndex) {
+    gRun->fit.cacheIndex = 0;
+    gRun->fit.cacheFull = UnwrapOffset(0, GetVertex(0).chainOffset);
   }
-  while (gFit.cacheIndex < index) {
-    ++gFit.cacheIndex;
-    gFit.cacheFull = UnwrapOffset(gFit.cacheFull, GetVertex(gFit.cacheIndex).chainOffset);
+  while (gRun->fit.cacheIndex < index) {
+    ++gRun->fit.cacheIndex;
+    gRun->fit.cacheFull = UnwrapOffset(gRun->fit.cacheFull, GetVertex(gRun->fit.cacheIndex).chainOffset);
   }
-  return gFit.cacheFull;
+  return gRun->fit.cacheFull;
 }
 
 bool Exists(int32_t index) { return GetVertex(index).x >= 0; }
@@ -156,14 +112,14 @@ Pt EdgeShift(const Pt& d) {
 // Fits the art line of every edge of the closed outline, walking its chain
 // once.
 void FitEdgeLines() {
-  gFit.lines.assign(static_cast<size_t>(gFit.period), EdgeLine{false, {0, 0}, {0, 0}});
+  gRun->fit.lines.assign(static_cast<size_t>(gRun->fit.period), EdgeLine{false, {0, 0}, {0, 0}});
   int32_t full = UnwrapOffset(0, GetVertex(0).chainOffset);
   VertexRecord v = GetVertex(0);
-  for (int32_t j = 0; j < gFit.period; ++j) {
+  for (int32_t j = 0; j < gRun->fit.period; ++j) {
     VertexRecord w = GetVertex(j + 1);
     int32_t next = UnwrapOffset(full, w.chainOffset);
     Pt chord{static_cast<double>(w.x - v.x), static_cast<double>(w.y - v.y)};
-    EdgeLine& line = gFit.lines[static_cast<size_t>(j)];
+    EdgeLine& line = gRun->fit.lines[static_cast<size_t>(j)];
     if (chord.x != 0 || chord.y != 0) {
       // The chain pixels strictly between the two vertices.
       double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
@@ -205,11 +161,11 @@ void FitEdgeLines() {
 // The nearest edge of some length before (step -1) or from (step 1) vertex
 // `index`, going round the outline; nullptr when there is none.
 const EdgeLine* LineNear(int32_t index, int step) {
-  int32_t m = gFit.period;
+  int32_t m = gRun->fit.period;
   int32_t j = index % m;
   if (step < 0) j = (j + m - 1) % m;
   for (int32_t k = 0; k < m; ++k, j = (j + step + m) % m)
-    if (gFit.lines[static_cast<size_t>(j)].ok) return &gFit.lines[static_cast<size_t>(j)];
+    if (gRun->fit.lines[static_cast<size_t>(j)].ok) return &gRun->fit.lines[static_cast<size_t>(j)];
   return nullptr;
 }
 
@@ -220,8 +176,8 @@ Pt Project(const EdgeLine& l, const Pt& p) {
 }
 
 Shift VertexShift(int32_t index) {
-  const Pt centre{gFit.centre, gFit.centre};
-  if (gRun->work.tracingMode != 0 || gFit.period <= 0) return {centre, centre};
+  const Pt centre{gRun->fit.centre, gRun->fit.centre};
+  if (gRun->work.tracingMode != 0 || gRun->fit.period <= 0) return {centre, centre};
   const EdgeLine* a = LineNear(index, -1);
   const EdgeLine* b = LineNear(index, 1);
   if (!a || !b) return {centre, centre};
@@ -302,7 +258,7 @@ bool BandTest(const Pt p[4], double length, int32_t i, int32_t b) {
   double step = length > 0 ? 11890.0 / length : 0.1;
   if (step > 0.1) step = 0.1;
   int32_t interior = b - 1;
-  gFit.met.assign(static_cast<size_t>(interior > 0 ? interior : 0), 0);
+  gRun->fit.met.assign(static_cast<size_t>(interior > 0 ? interior : 0), 0);
   std::vector<Pt> verts;
   verts.reserve(static_cast<size_t>(interior > 0 ? interior : 0));
   for (int32_t k = 1; k < b; ++k) verts.push_back(At(i + k));
@@ -314,11 +270,11 @@ bool BandTest(const Pt p[4], double length, int32_t i, int32_t b) {
     if (!GetPixel(gRun->work.maskBits, static_cast<int>(q.x + 0.5), static_cast<int>(q.y + 0.5)))
       return false;
     for (int32_t m = 0; m < interior && unmet > 0; ++m) {
-      if (gFit.met[static_cast<size_t>(m)]) continue;
+      if (gRun->fit.met[static_cast<size_t>(m)]) continue;
       double dx = q.x - verts[static_cast<size_t>(m)].x, dy = q.y - verts[static_cast<size_t>(m)].y;
       // The curve tolerance is a squared distance in 16.16 fixed point.
-      if (dx * dx < 25 && (dx * dx + dy * dy) * 65536.0 < curveTolerance) {
-        gFit.met[static_cast<size_t>(m)] = 1;
+      if (dx * dx < 25 && (dx * dx + dy * dy) * 65536.0 < gRun->fitting.curveTolerance) {
+        gRun->fit.met[static_cast<size_t>(m)] = 1;
         --unmet;
       }
     }
@@ -354,17 +310,17 @@ constexpr double kBowedLine = 0.5;
 
 // Moves each parameter to the nearest curve point by one Newton step.
 void Reparameterize(const Pt p[4]) {
-  for (size_t k = 0; k < gFit.chain.size(); ++k) {
-    double t = gFit.param[k], s = 1 - t;
+  for (size_t k = 0; k < gRun->fit.chain.size(); ++k) {
+    double t = gRun->fit.param[k], s = 1 - t;
     Pt b = Bezier(p, t);
     Pt d1{3 * (s * s * (p[1].x - p[0].x) + 2 * s * t * (p[2].x - p[1].x) + t * t * (p[3].x - p[2].x)),
           3 * (s * s * (p[1].y - p[0].y) + 2 * s * t * (p[2].y - p[1].y) + t * t * (p[3].y - p[2].y))};
     Pt d2{6 * (s * (p[2].x - 2 * p[1].x + p[0].x) + t * (p[3].x - 2 * p[2].x + p[1].x)),
           6 * (s * (p[2].y - 2 * p[1].y + p[0].y) + t * (p[3].y - 2 * p[2].y + p[1].y))};
-    Pt r = Minus(b, gFit.chain[k]);
+    Pt r = Minus(b, gRun->fit.chain[k]);
     double den = Dot(d1, d1) + Dot(r, d2);
     if (den <= 0) continue;
-    gFit.param[k] = std::clamp(t - Dot(r, d1) / den, 0.0, 1.0);
+    gRun->fit.param[k] = std::clamp(t - Dot(r, d1) / den, 0.0, 1.0);
   }
 }
 
@@ -385,8 +341,8 @@ void RefineCurve(int32_t i, int32_t a, Pt curve[4], double length) {
   // the chain, moved onto the ink's edge as the outline's lines are: half a
   // pixel outward (along the larger component of the chain's normal there)
   // from their centres.
-  gFit.chain.clear();
-  gFit.param.clear();
+  gRun->fit.chain.clear();
+  gRun->fit.param.clear();
   VertexRecord v = GetVertex(i);
   int32_t x = v.x, y = v.y;
   double along = 0;
@@ -397,27 +353,27 @@ void RefineCurve(int32_t i, int32_t a, Pt curve[4], double length) {
     x += kStepX[c];
     y += kStepY[c];
     along += (c & 1) ? 1 : std::sqrt(2.0);
-    gFit.chain.push_back({static_cast<double>(x), static_cast<double>(y)});
-    gFit.param.push_back(along);
+    gRun->fit.chain.push_back({static_cast<double>(x), static_cast<double>(y)});
+    gRun->fit.param.push_back(along);
   }
-  size_t n = gFit.chain.size();
+  size_t n = gRun->fit.chain.size();
   if (n < 4 || along <= 0) return;
-  for (double& t : gFit.param) t /= along;
+  for (double& t : gRun->fit.param) t /= along;
   if (gRun->work.tracingMode == 0) {
     // Each pixel's direction is read from the pixels two before and two
     // after it.
-    std::vector<Pt>& moved = gFit.moved;
+    std::vector<Pt>& moved = gRun->fit.moved;
     moved.resize(n);
     for (size_t k = 0; k < n; ++k) {
-      const Pt& before = gFit.chain[k >= 2 ? k - 2 : 0];
-      const Pt& after = gFit.chain[k + 2 < n ? k + 2 : n - 1];
+      const Pt& before = gRun->fit.chain[k >= 2 ? k - 2 : 0];
+      const Pt& after = gRun->fit.chain[k + 2 < n ? k + 2 : n - 1];
       Pt d = Minus(after, before);
       Pt sh = (d.x == 0 && d.y == 0) ? Pt{0, 0} : EdgeShift(d);
-      moved[k] = {gFit.chain[k].x + 0.5 + sh.x, gFit.chain[k].y + 0.5 + sh.y};
+      moved[k] = {gRun->fit.chain[k].x + 0.5 + sh.x, gRun->fit.chain[k].y + 0.5 + sh.y};
     }
-    gFit.chain.swap(moved);
+    gRun->fit.chain.swap(moved);
   } else {
-    for (Pt& q : gFit.chain) q = {q.x + gFit.centre, q.y + gFit.centre};
+    for (Pt& q : gRun->fit.chain) q = {q.x + gRun->fit.centre, q.y + gRun->fit.centre};
   }
 
   Pt p[4] = {art[0], art[1], art[2], art[3]};
@@ -429,11 +385,11 @@ void RefineCurve(int32_t i, int32_t a, Pt curve[4], double length) {
     // the solution fits the pixels at least as well.
     double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
     for (size_t k = 0; k < n; ++k) {
-      double t = gFit.param[k], s = 1 - t;
+      double t = gRun->fit.param[k], s = 1 - t;
       double b0 = s * s * s, b1 = 3 * t * s * s, b2 = 3 * t * t * s, b3 = t * t * t;
       Pt g1{t0.x * b1, t0.y * b1}, g2{t3.x * b2, t3.y * b2};
-      Pt rest{gFit.chain[k].x - (p[0].x * (b0 + b1) + p[3].x * (b2 + b3)),
-              gFit.chain[k].y - (p[0].y * (b0 + b1) + p[3].y * (b2 + b3))};
+      Pt rest{gRun->fit.chain[k].x - (p[0].x * (b0 + b1) + p[3].x * (b2 + b3)),
+              gRun->fit.chain[k].y - (p[0].y * (b0 + b1) + p[3].y * (b2 + b3))};
       c11 += Dot(g1, g1);
       c12 += Dot(g1, g2);
       c22 += Dot(g2, g2);
@@ -456,9 +412,10 @@ void RefineCurve(int32_t i, int32_t a, Pt curve[4], double length) {
     double a11 = 0, a12 = 0, a22 = 0;
     Pt r1{0, 0}, r2{0, 0};
     for (size_t k = 0; k < n; ++k) {
-      double t = gFit.param[k], s = 1 - t;
+      double t = gRun->fit.param[k], s = 1 - t;
       double b0 = s * s * s, b1 = 3 * t * s * s, b2 = 3 * t * t * s, b3 = t * t * t;
-      Pt rest{gFit.chain[k].x - (p[0].x * b0 + p[3].x * b3), gFit.chain[k].y - (p[0].y * b0 + p[3].y * b3)};
+      Pt rest{gRun->fit.chain[k].x - (p[0].x * b0 + p[3].x * b3),
+              gRun->fit.chain[k].y - (p[0].y * b0 + p[3].y * b3)};
       a11 += b1 * b1;
       a12 += b1 * b2;
       a22 += b2 * b2;
@@ -506,7 +463,7 @@ bool BowedLine(int32_t i, Pt curve[4], Pt* q1, Pt* q2) {
   double len = std::sqrt(Dot(e, e));
   if (len == 0) return false;
   double worst = 0;
-  for (const Pt& q : gFit.chain) worst = std::max(worst, std::fabs(Cross(e, Minus(q, s0))) / len);
+  for (const Pt& q : gRun->fit.chain) worst = std::max(worst, std::fabs(Cross(e, Minus(q, s0))) / len);
   return worst > kBowedLine;
 }
 
@@ -533,7 +490,7 @@ bool SelfApproach(int32_t a, int32_t current) {
     return CrossDeviation(cross, static_cast<double>(d));
   };
   int32_t last = current < a ? current : a;
-  for (int32_t pi = gFit.rotK; pi < last; ++pi) {
+  for (int32_t pi = gRun->fit.rotK; pi < last; ++pi) {
     VertexRecord p = GetVertex(pi);
     VertexRecord prevN = p;
     for (int32_t ni = pi + 1;; ++ni) {
@@ -569,7 +526,7 @@ bool SelfApproach(int32_t a, int32_t current) {
 // the chain codes up to the new last vertex after the chain's end, so that
 // the path can start at vertex k and take the first edges in at its close.
 void Rotate(int32_t k) {
-  if (k <= 0 || gFit.rotated) return;
+  if (k <= 0 || gRun->fit.rotated) return;
   int32_t n = gRun->polygon.vertexCount;
   int32_t endFull = FullOffset(k);
   int32_t shift = gRun->work.chainCodes;  // the copied codes start where the end mark was
@@ -591,11 +548,11 @@ void Rotate(int32_t k) {
     o += n;
   }
   SetChainByte(endFull + shift, kChainEnd);
-  gFit.cacheIndex = 0;
-  gFit.cacheFull = UnwrapOffset(0, GetVertex(0).chainOffset);
-  gFit.rotated = true;
-  gFit.rotK = k;
-  polygonRotation = k;
+  gRun->fit.cacheIndex = 0;
+  gRun->fit.cacheFull = UnwrapOffset(0, GetVertex(0).chainOffset);
+  gRun->fit.rotated = true;
+  gRun->fit.rotK = k;
+  gRun->fit.polygonRotation = k;
 }
 
 // --- Emitting ----------------------------------------------------------------------
@@ -608,53 +565,53 @@ void Snap(int32_t index) {
 // weight changes by more than 0.2; the shared-boundary mode only averages.
 void ApplyThickness(double t) {
   if (gRun->work.tracingMode == -1) {
-    gFit.weightSum += t;
-    ++gFit.weightCount;
+    gRun->fit.weightSum += t;
+    ++gRun->fit.weightCount;
     return;
   }
   if (std::fabs(t - gRun->work.currentLineWeight) > 0.2) {
-    if (pathOpenState == 1) pathOpenState = 0;
+    if (gRun->fit.pathOpenState == 1) gRun->fit.pathOpenState = 0;
     gRun->work.currentLineWeight = t;
     double resY = gImage->resolutionY > 0 ? gImage->resolutionY : 300;
     gRun->work.curStrokeWidth = t * 300 / resY;
   }
 }
 
-bool MeasureWeights() { return gRun->work.tracingMode != 0 && !colorMode && !gFit.uniform; }
+bool MeasureWeights() { return gRun->work.tracingMode != 0 && !colorMode && !gRun->fit.uniform; }
 
 // Opens a path at `art` (art geometry) when none is open. False on an
 // abort. A path that was ended (by the self-approach rule or a change of
 // weight) is never continued: whatever comes next begins a path of its own.
 bool OpenPath(const Pt& art) {
-  if (pathOpenState == 1) return true;
-  if (gFit.sink) {
-    gFit.sink->started = true;
-    gFit.sink->startX = art.x;
-    gFit.sink->startY = art.y;
-    pathOpenState = 1;
-    gFit.emitted = true;
+  if (gRun->fit.pathOpenState == 1) return true;
+  if (gRun->fit.sink) {
+    gRun->fit.sink->started = true;
+    gRun->fit.sink->startX = art.x;
+    gRun->fit.sink->startY = art.y;
+    gRun->fit.pathOpenState = 1;
+    gRun->fit.emitted = true;
     return true;
   }
   penX = art.x;
   penY = art.y;
   BeginConversionPath(gRun->work.tracingMode);
   if (gUserAbort) return false;
-  pathOpenState = 1;
-  gFit.emitted = true;
+  gRun->fit.pathOpenState = 1;
+  gRun->fit.emitted = true;
   return true;
 }
 
 void AddLine(const Pt& art) {
-  if (gFit.sink) {
-    gFit.sink->segments.push_back(RunSegment{false, 0, 0, 0, 0, art.x, art.y});
+  if (gRun->fit.sink) {
+    gRun->fit.sink->segments.push_back(RunSegment{false, 0, 0, 0, 0, art.x, art.y});
     return;
   }
   AddPathLine(art.x, art.y);
 }
 
 void AddCurve(const Pt& c1, const Pt& c2, const Pt& art) {
-  if (gFit.sink) {
-    gFit.sink->segments.push_back(RunSegment{true, c1.x, c1.y, c2.x, c2.y, art.x, art.y});
+  if (gRun->fit.sink) {
+    gRun->fit.sink->segments.push_back(RunSegment{true, c1.x, c1.y, c2.x, c2.y, art.x, art.y});
     return;
   }
   AddPathCurve(c1.x, c1.y, c2.x, c2.y, art.x, art.y);
@@ -664,20 +621,20 @@ void AddCurve(const Pt& c1, const Pt& c2, const Pt& art) {
 // second anchor, when there is a cap; the fitter's pen moves to v.
 void Arrived(const Pt& v, const Shift& sh) {
   if (sh.in.x != sh.out.x || sh.in.y != sh.out.y) AddLine(Plus(v, sh.out));
-  gFit.penX = v.x;
-  gFit.penY = v.y;
+  gRun->fit.penX = v.x;
+  gRun->fit.penY = v.y;
 }
 
 void WidenBounds(const Pt& p) {
   PathRecord* r = gCurrentPath;
-  if (!r || gFit.sink) return;
+  if (!r || gRun->fit.sink) return;
   GrowPathBounds(r, ArtCoord(p.x), ArtCoord(p.y));
 }
 
 void EmitCurve(int32_t i, int32_t a, const Pt& c1, const Pt& c2, const Pt& q1, const Pt& q2) {
   Pt p0;
-  if (pathOpenState == 1) {
-    p0 = {gFit.penX, gFit.penY};
+  if (gRun->fit.pathOpenState == 1) {
+    p0 = {gRun->fit.penX, gRun->fit.penY};
   } else {
     Snap(i);
     p0 = At(i);
@@ -706,7 +663,7 @@ void EmitLine(int32_t u, int lineType) {
   double dx = b.x - a.x, dy = b.y - a.y;
   if (dx == 0 && dy == 0) return;
   if (gRun->work.tracingMode == 1 && std::fabs(dx) <= 1 && std::fabs(dy) <= 1 &&
-      (pathOpenState != 1 || SelfApproach(u, u)))
+      (gRun->fit.pathOpenState != 1 || SelfApproach(u, u)))
     return;
   if (MeasureWeights()) {
     double t1 = StrokeThickness(static_cast<int>(a.x + dx / 3 + 0.5), static_cast<int>(a.y + dy / 3 + 0.5), 2);
@@ -722,7 +679,7 @@ void EmitLine(int32_t u, int lineType) {
     Arrived(b, to);
     return;
   }
-  if ((gConvSettings->methodFlags & Method::lineRecognition) && !gFit.sink) {
+  if ((gConvSettings->methodFlags & Method::lineRecognition) && !gRun->fit.sink) {
     int16_t ux = static_cast<int16_t>(a.x), uy = static_cast<int16_t>(a.y);
     int16_t vx = static_cast<int16_t>(b.x), vy = static_cast<int16_t>(b.y);
     int32_t h0, v0, h1, v1;
@@ -745,7 +702,7 @@ int32_t SearchSpan(int32_t i, int lineType, Pt curve[4], Pt* q1Out, Pt* q2Out, d
   int32_t b = a + 1;
   Pt p[4];
   p[0] = At(i);
-  const bool lineRec = (gConvSettings->methodFlags & Method::lineRecognition) != 0 && !gFit.sink;
+  const bool lineRec = (gConvSettings->methodFlags & Method::lineRecognition) != 0 && !gRun->fit.sink;
   while (Exists(i + b)) {
     VertexRecord vb = GetVertex(i + b), vprev = GetVertex(i + b - 1);
     if (Same(vb, vprev)) {
@@ -759,7 +716,7 @@ int32_t SearchSpan(int32_t i, int lineType, Pt curve[4], Pt* q1Out, Pt* q2Out, d
       for (int32_t k = 0; k < b && !straight; ++k) {
         VertexRecord s = GetVertex(i + k), e = GetVertex(i + k + 1);
         int64_t dx = e.x - s.x, dy = e.y - s.y;
-        straight = dx * dx + dy * dy > longestCurvedEdge;
+        straight = dx * dx + dy * dy > gRun->fitting.longestCurvedEdge;
       }
       if (straight) break;
     }
@@ -842,7 +799,7 @@ void ComputeFittingParameters() {
   // one-bit tracer's outlines; held at 600 dpi's 1.41 pixels, 1.19).
   const double polygonR = std::min(r, std::sqrt(2.0));
   int32_t p = static_cast<int32_t>((s->tolerance * 0.04 + 0.8) * polygonR * 64);
-  polygonTolerance = p > 64 ? p : 64;
+  gRun->fitting.polygonTolerance = p > 64 ? p : 64;
   if (s->fitFlags & FitOption::refineCurves) {
     // Refine curves' own polygon tolerance: a share of the written one at
     // 300 pixels per inch, the same at every resolution (45, 0.84 pixels, at
@@ -851,15 +808,15 @@ void ComputeFittingParameters() {
     // gentle curves; the refined curves span the extra vertices, which cost
     // a few per cent more segments.
     int32_t q = static_cast<int32_t>((s->tolerance * 0.04 + 0.8) * kRefinePolygonShare * 64);
-    polygonTolerance = q > kRefineLeastPolygon ? q : kRefineLeastPolygon;
+    gRun->fitting.polygonTolerance = q > kRefineLeastPolygon ? q : kRefineLeastPolygon;
   }
   double c = std::trunc((s->tolerance * 0.025 + 1.75) * r * 65536);
-  curveTolerance = c > 81920 ? c : 81920;
-  junctionSnapLimit = static_cast<int32_t>(30 * r);
+  gRun->fitting.curveTolerance = c > 81920 ? c : 81920;
+  gRun->fitting.junctionSnapLimit = static_cast<int32_t>(30 * r);
   double m = 50 * r * std::pow(1.07177, s->straightToCurved - 10);
   double e = std::trunc(m * m);
-  longestCurvedEdge = e > 400 ? (e > 2e9 ? 2000000000 : static_cast<int32_t>(e)) : 400;
-  erosionCount = gImage->resolutionY <= 200 ? 1 : 2;
+  gRun->fitting.longestCurvedEdge = e > 400 ? (e > 2e9 ? 2000000000 : static_cast<int32_t>(e)) : 400;
+  gRun->fitting.erosionCount = gImage->resolutionY <= 200 ? 1 : 2;
 }
 
 void ComputeCornerAngles() {
@@ -893,43 +850,45 @@ void BeginFit(RunSink* sink, double centre) {
   const ConversionSettings* s = gConvSettings;
   int lineType = s->lineType;
   if (lineType < 0 || lineType > 2) lineType = 0;
-  gFit.lineType = lineType;
-  gFit.rotated = false;
-  gFit.rotK = 0;
-  gFit.emitted = false;
-  gFit.uniform = (s->methodFlags & Method::uniformWeight) != 0;
-  gFit.refine = (s->fitFlags & FitOption::refineCurves) != 0;
-  gFit.weightSum = 0;
-  gFit.weightCount = 0;
-  gFit.cacheIndex = 0;
-  gFit.cacheFull = UnwrapOffset(0, GetVertex(0).chainOffset);
-  gFit.sink = sink;
-  gFit.centre = centre;
-  polygonRotation = 0;
-  pathOpenState = 0;
-  gFit.penX = kNoPen;
-  gFit.penY = 0;
-  gFit.period = 0;
+  gRun->fit.lineType = lineType;
+  gRun->fit.rotated = false;
+  gRun->fit.rotK = 0;
+  gRun->fit.emitted = false;
+  gRun->fit.uniform = (s->methodFlags & Method::uniformWeight) != 0;
+  gRun->fit.refine = (s->fitFlags & FitOption::refineCurves) != 0;
+  gRun->fit.weightSum = 0;
+  gRun->fit.weightCount = 0;
+  gRun->fit.cacheIndex = 0;
+  gRun->fit.cacheFull = UnwrapOffset(0, GetVertex(0).chainOffset);
+  gRun->fit.sink = sink;
+  gRun->fit.centre = centre;
+  gRun->fit.polygonRotation = 0;
+  gRun->fit.pathOpenState = 0;
+  gRun->fit.penX = kNoPen;
+  gRun->fit.penY = 0;
+  gRun->fit.period = 0;
 }
 
 // The fitting loop over the vertices, then the rest of the polygon as
 // straight segments. An open run is never rotated and its first span is
 // emitted where it stands.
 void FitVertices() {
-  const int lineType = gFit.lineType;
-  const bool open = gFit.sink != nullptr;
+  const int lineType = gRun->fit.lineType;
+  const bool open = gRun->fit.sink != nullptr;
   int32_t i = 0;
   while (!gUserAbort) {
     if (!Exists(i) || !Exists(i + 1) || (lineType != 1 && !Exists(i + 2))) break;
-    if (i == 2 && !gFit.rotated && !open) {
+    if (i == 2 && !gRun->fit.rotated && !open) {
       // Rotating after segments were emitted would draw them twice; the
       // polygon is then taken as it is.
-      if (!gFit.emitted) Rotate(2);
-      else gFit.rotated = true;
+      if (!gRun->fit.emitted)
+        Rotate(2);
+      else
+        gRun->fit.rotated = true;
     }
     if (SelfApproach(i, i)) {
       // The path ends at the vertex where the walk comes back over itself.
-      if (pathOpenState == 1) pathOpenState = -1;
+      if (gRun->fit.pathOpenState == 1) gRun->fit.pathOpenState = -1;
       break;
     }
     Pt curve[4] = {}, q1{0, 0}, q2{0, 0};
@@ -938,25 +897,25 @@ void FitVertices() {
     bool isCurve = lineType == 1 ? a > 0 : a > 1;
     if (isCurve) {
       VertexRecord first = GetVertex(i), last = GetVertex(i + a);
-      if (!open && i == 0 && !gFit.emitted && !Same(first, last)) {
+      if (!open && i == 0 && !gRun->fit.emitted && !Same(first, last)) {
         // The path starts at the span's end and takes the span in at its close.
         if (a >= 3) Rotate(a);
         i += a;
         continue;
       }
-      if (!open && i == 1 && !gFit.emitted && !gFit.rotated) {
+      if (!open && i == 1 && !gRun->fit.emitted && !gRun->fit.rotated) {
         if (a == 1) {
           i += 1;
           continue;
         }
         Rotate(1);
       }
-      if (gFit.refine) RefineCurve(i, a, curve, length);
+      if (gRun->fit.refine) RefineCurve(i, a, curve, length);
       EmitCurve(i, a, curve[1], curve[2], q1, q2);
       i += a;
       continue;
     }
-    if (gFit.refine && lineType == 0 && BowedLine(i, curve, &q1, &q2)) {
+    if (gRun->fit.refine && lineType == 0 && BowedLine(i, curve, &q1, &q2)) {
       EmitCurve(i, 1, curve[1], curve[2], q1, q2);
       ++i;
       continue;
@@ -967,7 +926,8 @@ void FitVertices() {
   // The rest of the polygon as straight segments.
   while (!gUserAbort && Exists(i) && Exists(i + 1)) {
     if (!SelfApproach(i, i)) EmitLine(i, lineType);
-    else if (pathOpenState == 1) pathOpenState = -1;
+    else if (gRun->fit.pathOpenState == 1)
+      gRun->fit.pathOpenState = -1;
     ++i;
   }
 }
@@ -978,10 +938,10 @@ void FitObject() {
   const ConversionSettings* s = gConvSettings;
   BeginFit(nullptr, 0.5);
   if (gRun->polygon.vertexCount <= 0) return;
-  const int lineType = gFit.lineType;
+  const int lineType = gRun->fit.lineType;
   if (gRun->work.tracingMode == 0 && gRun->polygon.vertexCount > 2 &&
       Same(GetVertex(0), GetVertex(gRun->polygon.vertexCount - 1))) {
-    gFit.period = gRun->polygon.vertexCount - 1;
+    gRun->fit.period = gRun->polygon.vertexCount - 1;
     FitEdgeLines();
   }
 
@@ -1003,7 +963,7 @@ void FitObject() {
   // Tiny objects: a centerline stroke between the pixel centres (moved half
   // a pixel right when there is one vertex), or the object's bounding box in
   // whole pixels.
-  if (!gFit.emitted && gRun->polygon.vertexCount <= 2 && lineType != 1) {
+  if (!gRun->fit.emitted && gRun->polygon.vertexCount <= 2 && lineType != 1) {
     Pt p = At(0);
     if (MeasureWeights()) ApplyThickness(StrokeThickness(static_cast<int>(p.x), static_cast<int>(p.y), 2));
     const Pt centre{0.5, 0.5};
@@ -1025,7 +985,7 @@ void FitObject() {
 void FitRun(RunSink* sink, double centre) {
   BeginFit(sink, centre);
   if (gRun->polygon.vertexCount > 0) FitVertices();
-  sink->weightSum += gFit.weightSum;
-  sink->weightCount += gFit.weightCount;
-  gFit.sink = nullptr;
+  sink->weightSum += gRun->fit.weightSum;
+  sink->weightCount += gRun->fit.weightCount;
+  gRun->fit.sink = nullptr;
 }

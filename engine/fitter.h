@@ -17,11 +17,8 @@ int DirectionDegrees(double dx, double dy);
 // The thickness of a stroke at (x, y) of the template, in pixels.
 double StrokeThickness(int x, int y, int extra);
 
-// Fitting state visible to tests: the rotation applied to the current
-// polygon (0 none) and the path-open state (0 nothing emitted, 1 open, -1
-// ended by the self-approach rule).
-extern int32_t polygonRotation;
-extern int16_t pathOpenState;
+// The fitter's state while it fits an object is gRun->fit (FitState,
+// engine/run_state.h).
 
 // One run of a shared boundary, fitted once for the two areas it separates
 // (the shared-boundary pass): its segments in art geometry (pixels), from

@@ -96,6 +96,8 @@ struct ConversionRun {
   WorkArea work;               // the work area every pass shares
   TracerState tracer;
   PolygonState polygon;
+  FittingParameters fitting;
+  FitState fit;
   ThinningPause pause;
 };
 extern ConversionRun* gRun;

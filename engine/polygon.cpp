@@ -18,11 +18,6 @@
 #include "engine/linerec.h"
 #include "engine/settings.h"
 
-// The polygon builder's share of the fitting parameters (set with the
-// others by ComputeFittingParameters).
-int32_t polygonTolerance = 64;
-int32_t junctionSnapLimit = 30;
-
 namespace {
 
 constexpr int32_t kMaxRecordBytes = 64512;  // 8064 vertices
@@ -134,7 +129,7 @@ void SeekJunctionRows(int32_t y) {
 int32_t NearJunction(int32_t x, int32_t y, int32_t* distance) {
   if (!HaveJunctions()) return -1;
   SeekJunctionRows(y);
-  int32_t best = -1, bestDist = junctionSnapLimit;
+  int32_t best = -1, bestDist = gRun->fitting.junctionSnapLimit;
   for (int32_t i = gRun->polygon.junctionSearchIndex; i < junctionCount && JunctionList[i].y <= y + 7; ++i) {
     if (i == 0 || i == junctionCount - 1) continue;
     int32_t d = CappedSquare(JunctionList[i].x - x) + CappedSquare(JunctionList[i].y - y);
@@ -410,7 +405,7 @@ void MergeLongChain() {
 void BuildPolygon() {
   if (!gRun->work.pointArea || !gRun->work.edgeListArea) return;
   while (gRun->work.chainStepCount > 64000 && !gUserAbort) MergeLongChain();
-  int32_t tol = polygonTolerance;
+  int32_t tol = gRun->fitting.polygonTolerance;
   if (gRun->work.tracingMode == 1 && tol < 300) tol = 300;
   if (tol <= 0) tol = 64;
   EdgeSummary summary;
@@ -427,7 +422,8 @@ int32_t ChooseJunction(int32_t index, const VertexRecord& v, bool* fresh) {
   *fresh = false;
   if (!HaveJunctions()) return -1;
   SeekJunctionRows(v.y);
-  int32_t used = -1, usedDist = junctionSnapLimit, unused = -1, unusedDist = junctionSnapLimit;
+  const int32_t limit = gRun->fitting.junctionSnapLimit;
+  int32_t used = -1, usedDist = limit, unused = -1, unusedDist = limit;
   for (int32_t i = gRun->polygon.junctionSearchIndex; i < junctionCount && JunctionList[i].y <= v.y + 7;
        ++i) {
     if (i == 0 || i == junctionCount - 1) continue;
@@ -468,7 +464,7 @@ int32_t ChooseJunction(int32_t index, const VertexRecord& v, bool* fresh) {
   int32_t ex = haveOther ? other.x - v.x : 0, ey = haveOther ? other.y - v.y : 0;
   int64_t d = static_cast<int64_t>(ex) * ex + static_cast<int64_t>(ey) * ey;
   const bool centerline = gRun->work.tracingMode == 1;
-  const int32_t j = junctionSnapLimit;
+  const int32_t j = limit;
 
   int32_t target = -1;
   if (used >= 0) {

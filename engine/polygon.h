@@ -31,12 +31,7 @@ inline int32_t UnwrapOffset(int32_t earlierFull, uint16_t laterLow) {
   return earlierFull + static_cast<uint16_t>(laterLow - static_cast<uint16_t>(earlierFull));
 }
 
-// Fitting parameters (set by ComputeFittingParameters).
-extern int32_t polygonTolerance;   // P: squared pixels x 64
-extern double curveTolerance;      // C
-extern int32_t junctionSnapLimit;  // J
-extern int32_t longestCurvedEdge;  // E: squared pixels
-extern int16_t erosionCount;
+// The fitting parameters are gRun->fitting (ComputeFittingParameters).
 
 // Capped square: d * d for |d| <= 5, else 999.
 inline int32_t CappedSquare(int32_t d) { return d >= -5 && d <= 5 ? d * d : 999; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "art/pathstore.h"
 
@@ -100,6 +101,66 @@ struct PolygonState {
   int32_t junctionSearchIndex = 0;  // the search index into the junction list, kept across objects
 };
 static_assert(std::is_standard_layout_v<PolygonState>, "a plain record");
+
+// The fitting parameters of a conversion, set from the settings and the
+// image's resolution when it starts (ComputeFittingParameters,
+// engine/fitter.cpp); the shared-boundary pass scales them for a while.
+struct FittingParameters {
+  int32_t polygonTolerance = 64;     // P: squared pixels x 64
+  double curveTolerance = 81920;     // C
+  int32_t junctionSnapLimit = 30;    // J
+  int32_t longestCurvedEdge = 2500;  // E: squared pixels
+  int16_t erosionCount = 1;
+};
+static_assert(std::is_standard_layout_v<FittingParameters>, "a plain record");
+
+// A point of the fitter, in pixels.
+struct FitPoint {
+  double x, y;
+};
+
+// The art line of an outline's polygon edge j (from vertex j to j + 1): a
+// point on it and its unit direction, pixels.
+struct FitEdgeLine {
+  bool ok;  // false for an edge of no length
+  FitPoint at, dir;
+};
+
+struct RunSink;  // engine/fitter.h
+
+// The curve fitter's state while it fits one object (engine/fitter.cpp).
+struct FitState {
+  int lineType;
+  bool rotated;
+  int32_t rotK;
+  bool emitted;
+  bool uniform;
+  double weightSum;
+  int32_t weightCount;
+  // Full chain offsets: a cache for walking forward.
+  int32_t cacheIndex;
+  int32_t cacheFull;
+  std::vector<uint8_t> met;
+  // Where the open path has reached, in the fitter's vertex coordinates.
+  double penX, penY;
+  // A closed outline's vertex list repeats with this period (the last vertex
+  // is the first again, and a rotation appends copies); 0 for an open one.
+  int32_t period;
+  std::vector<FitEdgeLine> lines;  // art lines of the outline's edges
+  bool refine;                     // Refine curves
+  std::vector<FitPoint> chain;     // the chain pixels of the curve being refined
+  std::vector<double> param;       // and their curve parameters
+  std::vector<FitPoint> moved;     // work space of the refinement
+  // A run of a shared boundary: fitted open, from first vertex to last, into
+  // the sink instead of the path store.
+  RunSink* sink;
+  double centre;  // where an anchor stands on its vertex's pixel
+  // The rotation applied to the current polygon (0 none) and the path-open
+  // state (0 nothing emitted, 1 open, -1 ended by the self-approach rule).
+  int32_t polygonRotation;
+  int16_t pathOpenState;
+};
+static_assert(std::is_standard_layout_v<FitState>, "a plain record");
 
 // A conversion paused for interactive thinning (engine/thinning.cpp): what
 // the pause keeps until a button of the Skeletonizing window ends it.

@@ -310,21 +310,21 @@ bool FitNewRun(AreaPass& p, int32_t count, int32_t* index) {
   Run run;
   if (!LoadRunChain(p.runPixels.data(), count)) return false;
   // The fitter's tolerances for the run (the map's squares, or the image's).
-  const int32_t polygonTol = polygonTolerance, longestCurved = longestCurvedEdge;
-  const double curveTol = curveTolerance;
+  FittingParameters& f = gRun->fitting;
+  const FittingParameters kept = f;
   if (p.toleranceScale != 1) {
-    polygonTolerance = static_cast<int32_t>(std::min<int64_t>(int64_t{polygonTol} * p.toleranceScale, 2000000000));
-    curveTolerance = curveTol * p.toleranceScale;
-    longestCurvedEdge = static_cast<int32_t>(std::min<int64_t>(int64_t{longestCurved} * p.toleranceScale, 2000000000));
+    f.polygonTolerance = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{kept.polygonTolerance} * p.toleranceScale, 2000000000));
+    f.curveTolerance = kept.curveTolerance * p.toleranceScale;
+    f.longestCurvedEdge = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{kept.longestCurvedEdge} * p.toleranceScale, 2000000000));
   }
   BuildPolygon();
   if (!PollUserAbort()) {
     ComputeCornerAngles();
     FitRun(&run.fit, p.centre);
   }
-  polygonTolerance = polygonTol;
-  curveTolerance = curveTol;
-  longestCurvedEdge = longestCurved;
+  f = kept;
   if (gUserAbort) return false;
   RestoreObjectArea();
   if (gUserAbort) return false;

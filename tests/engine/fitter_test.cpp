@@ -120,11 +120,11 @@ TEST_F(FitterTest, FittingParametersFollowToleranceCurvatureAndResolution) {
     gConvSettings->tolerance = static_cast<int16_t>(c.tolerance);
     gConvSettings->straightToCurved = static_cast<int16_t>(c.straightToCurved);
     ComputeFittingParameters();
-    EXPECT_EQ(polygonTolerance, c.p) << c.dpi << " " << c.tolerance;
-    EXPECT_NEAR(curveTolerance, c.c, 1) << c.dpi << " " << c.tolerance;
-    EXPECT_EQ(junctionSnapLimit, c.j) << c.dpi;
-    EXPECT_NEAR(longestCurvedEdge, c.e, 2) << c.dpi << " " << c.straightToCurved;
-    EXPECT_EQ(erosionCount, c.erosion) << c.dpi;
+    EXPECT_EQ(gRun->fitting.polygonTolerance, c.p) << c.dpi << " " << c.tolerance;
+    EXPECT_NEAR(gRun->fitting.curveTolerance, c.c, 1) << c.dpi << " " << c.tolerance;
+    EXPECT_EQ(gRun->fitting.junctionSnapLimit, c.j) << c.dpi;
+    EXPECT_NEAR(gRun->fitting.longestCurvedEdge, c.e, 2) << c.dpi << " " << c.straightToCurved;
+    EXPECT_EQ(gRun->fitting.erosionCount, c.erosion) << c.dpi;
   }
 }
 
@@ -170,7 +170,7 @@ TEST_F(FitterTest, ClosedOutlineIsRotatedSoThatTheStartDoesNotBreakACurve) {
   BeginConversion();
   FitFirst();
   ASSERT_EQ(gPathCount, 1);
-  EXPECT_GT(polygonRotation, 0);
+  EXPECT_GT(gRun->fit.polygonRotation, 0);
   std::vector<Segment> segs = Segments(0);
   VertexRecord first = GetVertex(0);
   EXPECT_FALSE(OnPixelOf(first, segs.front().x0, segs.front().y0))
