@@ -16,34 +16,9 @@
 #include "engine/settings.h"
 #include "platform/string_ids.h"
 
-LineRecord* horzLines = nullptr;
-int32_t horzLineCount = 0;
-LineRecord* vertLines = nullptr;
-int32_t vertLineCount = 0;
-LineParams lineParams{};
-
 namespace {
 
 constexpr uint16_t kEmpty = 65535;
-
-struct LineArray {
-  MemHandle handle = kNoMem;
-  int32_t capacity = 0;
-};
-LineArray gHorz, gVert;
-uint16_t* gTops = nullptr;       // the run-top array
-uint8_t* gTemplateRow = nullptr;  // one template row for the ink tests
-int16_t gTemplateRowY = -1;
-
-// Probe memory of the running scan.
-struct ProbeMemo {
-  int16_t left, right;
-  uint8_t top, bottom;
-};
-ProbeMemo gMemo[8];
-int gMemoCount = 0;
-bool gLastValid = false;
-int gLastLeft = 0, gLastRight = 0, gLastBottom = 0;
 
 inline int WorkBit(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) return 0;
@@ -54,16 +29,16 @@ int TemplateBit(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage->width || y >= gImage->height) return 0;
   if (!gRun->work.templateOnDisk && gRun->work.templateBits)
     return GetBit(gRun->work.templateBits + static_cast<ptrdiff_t>(y) * gImage->rowBytes, x);
-  if (!gTemplateRow) {
-    gTemplateRow = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(gImage->rowBytes)));
-    gTemplateRowY = -1;
-    if (!gTemplateRow) return WorkBit(x, y);
+  if (!gRun->lines.templateRow) {
+    gRun->lines.templateRow = static_cast<uint8_t*>(MemAllocPtr(static_cast<size_t>(gImage->rowBytes)));
+    gRun->lines.templateRowY = -1;
+    if (!gRun->lines.templateRow) return WorkBit(x, y);
   }
-  if (gTemplateRowY != y) {
-    ReadTemplateRow(static_cast<int16_t>(y), gTemplateRow);
-    gTemplateRowY = static_cast<int16_t>(y);
+  if (gRun->lines.templateRowY != y) {
+    ReadTemplateRow(static_cast<int16_t>(y), gRun->lines.templateRow);
+    gRun->lines.templateRowY = static_cast<int16_t>(y);
   }
-  return GetBit(gTemplateRow, x);
+  return GetBit(gRun->lines.templateRow, x);
 }
 
 void FreeArray(LineArray* a, LineRecord** records, int32_t* count) {
@@ -101,7 +76,7 @@ struct Scan {
 // Sets new record `n` exactly P div 2 apart from every earlier parallel it
 // nearly coincides with.
 void AlignParallels(LineRecord* r, int32_t n) {
-  const LineParams& p = lineParams;
+  const LineParams& p = gRun->lines.params;
   int h = p.parallelSpacing / 2;
   LineRecord& nr = r[n];
   for (int32_t i = 0; i < n; ++i) {
@@ -150,7 +125,7 @@ bool AddRecord(const Scan& s, int pos, int start, int end, int width) {
 // A short band is kept only as the top or bottom side of a box: the K pixels
 // beside its centre line at both ends run the same way.
 bool FreeEndTest(const Scan& s, int a, int b, int mid) {
-  int k = lineParams.endCheckDepth;
+  int k = gRun->lines.params.endCheckDepth;
   int x1 = a + 2, x2 = b - 2;
   auto run = [&](int dir) {
     for (int i = 1; i <= k; ++i)
@@ -183,9 +158,10 @@ int NextRunBelow(const Scan& s, int p, int from, int hi) {
 // within the band; follows it sideways, records it, and leaves the entries
 // of the columns it covered at the line below it.
 bool Probe(const Scan& s, int p, int a, int b, int lo, int hi) {
-  const LineParams& lp = lineParams;
+  const LineParams& lp = gRun->lines.params;
   int start = lo;
-  if (gLastValid && p >= gLastLeft && p <= gLastRight) start = gLastBottom + 1;
+  if (gRun->lines.lastValid && p >= gRun->lines.lastLeft && p <= gRun->lines.lastRight)
+    start = gRun->lines.lastBottom + 1;
   int r0 = start;
   while (r0 < hi && !s.Pix(p, r0)) ++r0;
   if (r0 >= hi) return false;
@@ -204,7 +180,7 @@ bool Probe(const Scan& s, int p, int a, int b, int lo, int hi) {
       if (!RunAt(s, col, prevTop, hi, &t0, &t1) || t0 > prevBottom) break;
       int end = t1 - 1;
       if (end > prevBottom + 1) end = prevBottom + 1;  // grows by one row per column at most
-      gTops[col] = static_cast<uint16_t>(NextRunBelow(s, col, t1, hi));
+      gRun->lines.tops[col] = static_cast<uint16_t>(NextRunBelow(s, col, t1, hi));
       if (t0 < top) top = t0;
       if (end > bottom) bottom = end;
       prevTop = t0;
@@ -213,14 +189,14 @@ bool Probe(const Scan& s, int p, int a, int b, int lo, int hi) {
       else left = col;
     }
   }
-  for (int i = 0; i < gMemoCount; ++i) {
-    const ProbeMemo& m = gMemo[i];
+  for (int i = 0; i < gRun->lines.memoCount; ++i) {
+    const ProbeMemo& m = gRun->lines.memo[i];
     if (m.left == left && m.right == right && m.top == (top & 0xFF) && m.bottom == (bottom & 0xFF)) return false;
   }
-  memmove(gMemo + 1, gMemo, sizeof gMemo - sizeof gMemo[0]);
-  gMemo[0] = {static_cast<int16_t>(left), static_cast<int16_t>(right), static_cast<uint8_t>(top & 0xFF),
-              static_cast<uint8_t>(bottom & 0xFF)};
-  if (gMemoCount < 8) ++gMemoCount;
+  memmove(gRun->lines.memo + 1, gRun->lines.memo, sizeof gRun->lines.memo - sizeof gRun->lines.memo[0]);
+  gRun->lines.memo[0] = {static_cast<int16_t>(left), static_cast<int16_t>(right),
+                         static_cast<uint8_t>(top & 0xFF), static_cast<uint8_t>(bottom & 0xFF)};
+  if (gRun->lines.memoCount < 8) ++gRun->lines.memoCount;
 
   // The line's thickness is measured like a band's: its rows from top to
   // bottom inclusive.
@@ -232,24 +208,25 @@ bool Probe(const Scan& s, int p, int a, int b, int lo, int hi) {
     // band's record.
     if (!AddRecord(s, (top + bottom) / 2, left + t, right + 1 - t, w)) return true;
   }
-  if (gLastValid && left <= gLastRight && right >= gLastLeft && gLastBottom >= top) {
-    if (left < gLastLeft) gLastLeft = left;
-    if (right > gLastRight) gLastRight = right;
+  if (gRun->lines.lastValid && left <= gRun->lines.lastRight && right >= gRun->lines.lastLeft &&
+      gRun->lines.lastBottom >= top) {
+    if (left < gRun->lines.lastLeft) gRun->lines.lastLeft = left;
+    if (right > gRun->lines.lastRight) gRun->lines.lastRight = right;
   } else {
-    gLastLeft = left;
-    gLastRight = right;
+    gRun->lines.lastLeft = left;
+    gRun->lines.lastRight = right;
   }
-  gLastBottom = bottom;
-  gLastValid = true;
+  gRun->lines.lastBottom = bottom;
+  gRun->lines.lastValid = true;
   return true;
 }
 
 void RunScan(Scan& s) {
-  const LineParams& p = lineParams;
+  const LineParams& p = gRun->lines.params;
   int len = s.lineLength;
-  for (int u = 0; u < len; ++u) gTops[u] = kEmpty;
-  gMemoCount = 0;
-  gLastValid = false;
+  for (int u = 0; u < len; ++u) gRun->lines.tops[u] = kEmpty;
+  gRun->lines.memoCount = 0;
+  gRun->lines.lastValid = false;
   for (int y = 0; y < s.lineCount; ++y) {
     if (PollUserAbort()) return;
     currentRow = static_cast<int16_t>(s.vertical ? gImage->height + y : y);
@@ -273,35 +250,35 @@ void RunScan(Scan& s) {
       while (u < len && s.Pix(u, y)) ++u;
       int b = u;
       if (b - a <= p.minRun) continue;
-      gTops[(a + b) / 2] = static_cast<uint16_t>(y);
+      gRun->lines.tops[(a + b) / 2] = static_cast<uint16_t>(y);
       for (int i = a; i < b; ++i) {
-        if (gTops[i] > y) gTops[i] = static_cast<uint16_t>(y);
-        if (gTops[i] < c) gTops[i] = static_cast<uint16_t>(c);
+        if (gRun->lines.tops[i] > y) gRun->lines.tops[i] = static_cast<uint16_t>(y);
+        if (gRun->lines.tops[i] < c) gRun->lines.tops[i] = static_cast<uint16_t>(c);
       }
     }
     // Bands of the entries; finished ones become records.
     auto splitBefore = [&](int u) {
-      int e = gTops[u], q = gTops[u - 1];
+      int e = gRun->lines.tops[u], q = gRun->lines.tops[u - 1];
       if (q < c && e >= c) return true;
-      if (q == c && c != 0 && e == y && u + 1 < len && gTops[u + 1] == y) return true;
+      if (q == c && c != 0 && e == y && u + 1 < len && gRun->lines.tops[u + 1] == y) return true;
       if (e < c && q >= c) return true;
-      if (e == c && c != 0 && q == y && u >= 2 && gTops[u - 2] == y) return true;
+      if (e == c && c != 0 && q == y && u >= 2 && gRun->lines.tops[u - 2] == y) return true;
       return false;
     };
     int rescans = 0;
     for (int u = 0; u < len;) {
-      if (gTops[u] > y) {
+      if (gRun->lines.tops[u] > y) {
         ++u;
         continue;
       }
       int a = u;
-      int lo = gTops[u], loAt = u, hi = gTops[u];
-      for (++u; u < len && gTops[u] <= y && !splitBefore(u); ++u) {
-        if (gTops[u] < lo) {
-          lo = gTops[u];
+      int lo = gRun->lines.tops[u], loAt = u, hi = gRun->lines.tops[u];
+      for (++u; u < len && gRun->lines.tops[u] <= y && !splitBefore(u); ++u) {
+        if (gRun->lines.tops[u] < lo) {
+          lo = gRun->lines.tops[u];
           loAt = u;
         }
-        if (gTops[u] > hi) hi = gTops[u];
+        if (gRun->lines.tops[u] > hi) hi = gRun->lines.tops[u];
       }
       int b = u;
       if (hi >= y && y != s.lineCount - 1) continue;  // still growing
@@ -322,7 +299,7 @@ void RunScan(Scan& s) {
         int from = loAt < mid ? mid : a, to = loAt < mid ? b : mid;
         lo = kEmpty;
         for (int i = from; i < to; ++i)
-          if (gTops[i] < lo) lo = gTops[i];
+          if (gRun->lines.tops[i] < lo) lo = gRun->lines.tops[i];
       }
       int w = hi - lo + 1;
       // A band no longer than it is thick is a blob cut off at the width
@@ -331,7 +308,7 @@ void RunScan(Scan& s) {
         int t = (w < b - a ? w : b - a) / 2;
         if (!AddRecord(s, (lo + hi) / 2, a + t, b - t, w)) return;
       }
-      for (int i = a; i < b; ++i) gTops[i] = kEmpty;
+      for (int i = a; i < b; ++i) gRun->lines.tops[i] = kEmpty;
     }
   }
 }
@@ -370,7 +347,7 @@ void WritePath(const double (*pts)[2], int n, bool open) {
 }
 
 void JoinCollinear(LineRecord* r, int32_t n) {
-  int gap = lineParams.joinGap;
+  int gap = gRun->lines.params.joinGap;
   for (int32_t i = 0; i < n; ++i) {
     if (r[i].state != kLineFree) continue;
     bool merged = true;
@@ -392,12 +369,12 @@ void JoinCollinear(LineRecord* r, int32_t n) {
 }
 
 void FindRectangles() {
-  const LineParams& p = lineParams;
+  const LineParams& p = gRun->lines.params;
   int T = p.cornerTolerance;
   bool uniform = gConvSettings->methodFlags & Method::uniformWeight;
-  LineRecord* H = horzLines;
-  LineRecord* V = vertLines;
-  for (int32_t h1 = 0; h1 < horzLineCount && !gUserAbort; ++h1) {
+  LineRecord* H = gRun->lines.horzLines;
+  LineRecord* V = gRun->lines.vertLines;
+  for (int32_t h1 = 0; h1 < gRun->lines.horzLineCount && !gUserAbort; ++h1) {
     if (H[h1].state != kLineFree) continue;
     auto best = [&](LineRecord* arr, int from, int count, auto cost) {
       int at = -1, bestCost = T;
@@ -411,14 +388,17 @@ void FindRectangles() {
       }
       return at;
     };
-    int v1 = best(V, 0, vertLineCount,
-                  [&](const LineRecord& v) { return std::abs(v.start - H[h1].pos) + std::abs(v.pos - H[h1].start); });
+    int v1 = best(V, 0, gRun->lines.vertLineCount, [&](const LineRecord& v) {
+      return std::abs(v.start - H[h1].pos) + std::abs(v.pos - H[h1].start);
+    });
     if (v1 < 0) continue;
-    int h2 = best(H, h1 + 1, horzLineCount,
-                  [&](const LineRecord& h) { return std::abs(h.start - V[v1].pos) + std::abs(h.pos - V[v1].end); });
+    int h2 = best(H, h1 + 1, gRun->lines.horzLineCount, [&](const LineRecord& h) {
+      return std::abs(h.start - V[v1].pos) + std::abs(h.pos - V[v1].end);
+    });
     if (h2 < 0) continue;
-    int v2 = best(V, v1 + 1, vertLineCount,
-                  [&](const LineRecord& v) { return std::abs(v.end - H[h2].pos) + std::abs(v.pos - H[h2].end); });
+    int v2 = best(V, v1 + 1, gRun->lines.vertLineCount, [&](const LineRecord& v) {
+      return std::abs(v.end - H[h2].pos) + std::abs(v.pos - H[h2].end);
+    });
     if (v2 < 0) continue;
     if (std::abs(H[h1].end - V[v2].pos) + std::abs(H[h1].pos - V[v2].start) >= T) continue;
     LineRecord* sides[4] = {&H[h1], &V[v1], &H[h2], &V[v2]};
@@ -443,7 +423,7 @@ void FindRectangles() {
 // The perpendicular line within the snap distance that the end at `x` (along
 // a line at `y`) moves onto, -1 none.
 int32_t SnapEnd(int16_t x, int16_t y, const LineRecord* perp, int32_t n) {
-  int snap = lineParams.snapDistance;
+  int snap = gRun->lines.params.snapDistance;
   int bestCost = snap + 1;
   int32_t at = -1;
   for (int32_t i = 0; i < n; ++i) {
@@ -537,10 +517,11 @@ void RecognizeLines() {
   ReleaseLineBuffers();
   if (!gWorkBits || gImage->width <= 0 || gImage->height <= 0) return;
   int32_t sum = static_cast<int32_t>(gImage->resolutionX + gImage->resolutionY);
-  lineParams = ComputeLineParams(sum);
+  gRun->lines.params = ComputeLineParams(sum);
   int n = gImage->width > gImage->height ? gImage->width : gImage->height;
-  gTops = static_cast<uint16_t*>(MemAllocPtr(static_cast<size_t>(n) * sizeof(uint16_t)));
-  if (!gTops || !AllocArray(&gHorz, &horzLines) || !AllocArray(&gVert, &vertLines)) {
+  gRun->lines.tops = static_cast<uint16_t*>(MemAllocPtr(static_cast<size_t>(n) * sizeof(uint16_t)));
+  if (!gRun->lines.tops || !AllocArray(&gRun->lines.horz, &gRun->lines.horzLines) ||
+      !AllocArray(&gRun->lines.vert, &gRun->lines.vertLines)) {
     ConversionNotice(kStrInsufficientMemory);  // the conversion goes on without line recognition
     ReleaseLineBuffers();
     return;
@@ -548,28 +529,40 @@ void RecognizeLines() {
   int16_t savedTitle = progressTitle, savedShown = lastShownRow;
   progressTitle = kStrLineRecognizing;
   lastShownRow = -9999;
-  Scan horizontal{false, gImage->width, gImage->height, &gHorz, &horzLines, &horzLineCount};
+  Scan horizontal{false,
+                  gImage->width,
+                  gImage->height,
+                  &gRun->lines.horz,
+                  &gRun->lines.horzLines,
+                  &gRun->lines.horzLineCount};
   RunScan(horizontal);
   if (!gUserAbort) {
-    Scan vertical{true, gImage->height, gImage->width, &gVert, &vertLines, &vertLineCount};
+    Scan vertical{true,
+                  gImage->height,
+                  gImage->width,
+                  &gRun->lines.vert,
+                  &gRun->lines.vertLines,
+                  &gRun->lines.vertLineCount};
     RunScan(vertical);
   }
   progressTitle = savedTitle;
   lastShownRow = savedShown;
-  MemFreePtr(gTops);
-  gTops = nullptr;
+  MemFreePtr(gRun->lines.tops);
+  gRun->lines.tops = nullptr;
 }
 
 void OutputLines() {
-  if (!horzLines && !vertLines) return;
+  if (!gRun->lines.horzLines && !gRun->lines.vertLines) return;
   uint32_t fill = gRun->work.curFillColor;
   uint8_t fillKind = gRun->work.curFillKind, strokeKind = gRun->work.curStrokeKind;
   double width = gRun->work.curStrokeWidth;
-  JoinCollinear(horzLines, horzLineCount);
-  JoinCollinear(vertLines, vertLineCount);
+  JoinCollinear(gRun->lines.horzLines, gRun->lines.horzLineCount);
+  JoinCollinear(gRun->lines.vertLines, gRun->lines.vertLineCount);
   FindRectangles();
-  WriteFreeLines(horzLines, horzLineCount, vertLines, vertLineCount, false);
-  WriteFreeLines(vertLines, vertLineCount, horzLines, horzLineCount, true);
+  WriteFreeLines(gRun->lines.horzLines, gRun->lines.horzLineCount, gRun->lines.vertLines,
+                 gRun->lines.vertLineCount, false);
+  WriteFreeLines(gRun->lines.vertLines, gRun->lines.vertLineCount, gRun->lines.horzLines,
+                 gRun->lines.horzLineCount, true);
   gRun->work.curFillColor = fill;
   gRun->work.curFillKind = fillKind;
   gRun->work.curStrokeKind = strokeKind;
@@ -590,26 +583,26 @@ void EraseRecognizedLines() {
   };
   // The record's ends were pulled in by up to half its width; one more pixel
   // all round takes the ragged edges of the stroke too.
-  for (int32_t i = 0; i < horzLineCount; ++i) {
-    const LineRecord& r = horzLines[i];
+  for (int32_t i = 0; i < gRun->lines.horzLineCount; ++i) {
+    const LineRecord& r = gRun->lines.horzLines[i];
     int m = r.width / 2 + 1;
     if (r.state != kLineJoined) clear(r.start - m, r.end + m, r.pos - m, r.pos + m);
   }
-  for (int32_t i = 0; i < vertLineCount; ++i) {
-    const LineRecord& r = vertLines[i];
+  for (int32_t i = 0; i < gRun->lines.vertLineCount; ++i) {
+    const LineRecord& r = gRun->lines.vertLines[i];
     int m = r.width / 2 + 1;
     if (r.state != kLineJoined) clear(r.pos - m, r.pos + m, r.start - m, r.end + m);
   }
 }
 
 void ReleaseLineBuffers() {
-  FreeArray(&gHorz, &horzLines, &horzLineCount);
-  FreeArray(&gVert, &vertLines, &vertLineCount);
-  MemFreePtr(gTops);
-  gTops = nullptr;
-  MemFreePtr(gTemplateRow);
-  gTemplateRow = nullptr;
-  gTemplateRowY = -1;
+  FreeArray(&gRun->lines.horz, &gRun->lines.horzLines, &gRun->lines.horzLineCount);
+  FreeArray(&gRun->lines.vert, &gRun->lines.vertLines, &gRun->lines.vertLineCount);
+  MemFreePtr(gRun->lines.tops);
+  gRun->lines.tops = nullptr;
+  MemFreePtr(gRun->lines.templateRow);
+  gRun->lines.templateRow = nullptr;
+  gRun->lines.templateRowY = -1;
 }
 
 int LineEndTest(int16_t x, int16_t y, int32_t* horz, int32_t* vert) {
@@ -620,14 +613,14 @@ int LineEndTest(int16_t x, int16_t y, int32_t* horz, int32_t* vert) {
     return r.state != kLineJoined && std::abs(across - r.pos) <= half && along >= r.start - half &&
            along <= r.end + half;
   };
-  for (int32_t i = 0; i < horzLineCount; ++i)
-    if (on(horzLines[i], x, y)) {
+  for (int32_t i = 0; i < gRun->lines.horzLineCount; ++i)
+    if (on(gRun->lines.horzLines[i], x, y)) {
       *horz = i;
       bits |= 1;
       break;
     }
-  for (int32_t i = 0; i < vertLineCount; ++i)
-    if (on(vertLines[i], y, x)) {
+  for (int32_t i = 0; i < gRun->lines.vertLineCount; ++i)
+    if (on(gRun->lines.vertLines[i], y, x)) {
       *vert = i;
       bits |= 2;
       break;
@@ -672,21 +665,21 @@ int StraightenSegment(int16_t* x0, int16_t* y0, int16_t* x1, int16_t* y1) {
     return 0;
   };
   if ((b0 & 1) && (b1 & 1) && h0 == h1) {
-    int moved = tryLine(false, horzLines[h0]);
+    int moved = tryLine(false, gRun->lines.horzLines[h0]);
     if (moved) return moved;
   }
-  if ((b0 & 2) && (b1 & 2) && v0 == v1) return tryLine(true, vertLines[v0]);
+  if ((b0 & 2) && (b1 & 2) && v0 == v1) return tryLine(true, gRun->lines.vertLines[v0]);
   return 0;
 }
 
 int SnapCenterlineEnd(int16_t* x, int16_t* y) {
-  if (!horzLines && !vertLines) return 0;
-  int d = lineParams.parallelSpacing;
+  if (!gRun->lines.horzLines && !gRun->lines.vertLines) return 0;
+  int d = gRun->lines.params.parallelSpacing;
   int px = *x, py = *y;
   bool tookH = false, tookV = false;
   int best = d;
-  for (int32_t i = 0; i < horzLineCount; ++i) {
-    const LineRecord& r = horzLines[i];
+  for (int32_t i = 0; i < gRun->lines.horzLineCount; ++i) {
+    const LineRecord& r = gRun->lines.horzLines[i];
     if (r.state == kLineJoined) continue;
     int g = px - r.end;
     if (r.start - px > g) g = r.start - px;
@@ -700,8 +693,8 @@ int SnapCenterlineEnd(int16_t* x, int16_t* y) {
     tookH = true;
   }
   best = d;
-  for (int32_t i = 0; i < vertLineCount; ++i) {
-    const LineRecord& r = vertLines[i];
+  for (int32_t i = 0; i < gRun->lines.vertLineCount; ++i) {
+    const LineRecord& r = gRun->lines.vertLines[i];
     if (r.state == kLineJoined) continue;
     int g = py - r.end;
     if (r.start - py > g) g = r.start - py;

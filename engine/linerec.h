@@ -6,37 +6,15 @@
 
 #include <cstdint>
 
-struct LineRecord {
-  int16_t pos;    // centre row (horizontal line) or centre column (vertical line)
-  int16_t start;  // extent along the line, start <= end
-  int16_t end;
-  int16_t width;  // thickness in pixels
-  uint8_t state;  // 0 free, 1 absorbed by joining, 2 part of a rectangle
-};
+#include "engine/plan.h"
 
 enum LineState : uint8_t { kLineFree = 0, kLineJoined = 1, kLineInRectangle = 2 };
 
-// The two record arrays (horizontal, vertical) with their counts.
-extern LineRecord* horzLines;
-extern int32_t horzLineCount;
-extern LineRecord* vertLines;
-extern int32_t vertLineCount;
+// The records (horzLines, vertLines with their counts) and the parameters of
+// the run (params) are gRun->lines (LineRecognitionState, engine/run_state.h).
 
-// The parameters derived from the image resolution for one run.
-struct LineParams {
-  int16_t maxWidth;          // W
-  int16_t endCheckDepth;     // K
-  int16_t snapDistance;
-  int16_t cornerTolerance;
-  int16_t minRun;            // R
-  int16_t minLength;         // L
-  int16_t joinGap;
-  int16_t parallelSpacing;   // P
-  int16_t widthTolerance;    // rectangle width tolerance
-};
 // The parameters for the sum S of the two resolutions (pixels per inch).
 LineParams ComputeLineParams(int32_t resolutionSum);
-extern LineParams lineParams;
 
 // Clears in the working bitmap the pixels covered by the recognized lines
 // (every record not absorbed by joining), so that the rest of the image can

@@ -98,6 +98,7 @@ struct ConversionRun {
   PolygonState polygon;
   FittingParameters fitting;
   FitState fit;
+  LineRecognitionState lines;
   ThinningPause pause;
 };
 extern ConversionRun* gRun;

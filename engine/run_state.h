@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "art/pathstore.h"
+#include "platform/platform.h"
 
 // A work area that holds one page of a longer byte array; the other pages
 // live in a scratch store at page x page-size. Touching an offset outside the
@@ -161,6 +162,55 @@ struct FitState {
   int16_t pathOpenState;
 };
 static_assert(std::is_standard_layout_v<FitState>, "a plain record");
+
+// A line found by line recognition (engine/linerec.h).
+struct LineRecord {
+  int16_t pos;    // centre row (horizontal line) or centre column (vertical line)
+  int16_t start;  // extent along the line, start <= end
+  int16_t end;
+  int16_t width;  // thickness in pixels
+  uint8_t state;  // 0 free, 1 absorbed by joining, 2 part of a rectangle
+};
+
+// The parameters derived from the image resolution for one run.
+struct LineParams {
+  int16_t maxWidth;       // W
+  int16_t endCheckDepth;  // K
+  int16_t snapDistance;
+  int16_t cornerTolerance;
+  int16_t minRun;     // R
+  int16_t minLength;  // L
+  int16_t joinGap;
+  int16_t parallelSpacing;  // P
+  int16_t widthTolerance;   // rectangle width tolerance
+};
+// Line recognition's state (engine/linerec.cpp): the record arrays with
+// their blocks, the parameters of the run, the run-top array, a template row
+// for the ink tests and the probe memory of the running scan.
+struct LineArray {
+  MemHandle handle = kNoMem;
+  int32_t capacity = 0;
+};
+struct ProbeMemo {
+  int16_t left, right;
+  uint8_t top, bottom;
+};
+struct LineRecognitionState {
+  LineRecord* horzLines = nullptr;  // the records of horizontal lines
+  int32_t horzLineCount = 0;
+  LineRecord* vertLines = nullptr;  // and of vertical lines
+  int32_t vertLineCount = 0;
+  LineParams params{};
+  LineArray horz, vert;            // the blocks of horzLines and vertLines
+  uint16_t* tops = nullptr;        // the run-top array
+  uint8_t* templateRow = nullptr;  // one template row for the ink tests
+  int16_t templateRowY = -1;
+  ProbeMemo memo[8];
+  int memoCount = 0;
+  bool lastValid = false;
+  int lastLeft = 0, lastRight = 0, lastBottom = 0;
+};
+static_assert(std::is_standard_layout_v<LineRecognitionState>, "a plain record");
 
 // A conversion paused for interactive thinning (engine/thinning.cpp): what
 // the pause keeps until a button of the Skeletonizing window ends it.

@@ -27,8 +27,12 @@ class LineRecTest : public TessTest {
     gRun->work.templateBits = nullptr;
     TessTest::TearDown();
   }
-  std::vector<LineRecord> H() const { return {horzLines, horzLines + horzLineCount}; }
-  std::vector<LineRecord> V() const { return {vertLines, vertLines + vertLineCount}; }
+  std::vector<LineRecord> H() const {
+    return {gRun->lines.horzLines, gRun->lines.horzLines + gRun->lines.horzLineCount};
+  }
+  std::vector<LineRecord> V() const {
+    return {gRun->lines.vertLines, gRun->lines.vertLines + gRun->lines.vertLineCount};
+  }
   // The anchors of path i in pixels.
   std::vector<std::pair<double, double>> Anchors(int i) const {
     const PathRecord& r = gPaths[i];
@@ -304,7 +308,7 @@ TEST_F(LineRecTest, NoMemoryRecognizesNothing) {
   EXPECT_EQ(gUserAbort, 0);
   EXPECT_TRUE(MessageIds().empty());
   EXPECT_TRUE(H().empty());
-  EXPECT_EQ(horzLines, nullptr);
+  EXPECT_EQ(gRun->lines.horzLines, nullptr);
 }
 
 TEST_F(LineRecTest, ProgressRunsOverBothScans) {
@@ -353,16 +357,16 @@ namespace {
 TEST_F(LineRecTest, LineWhoseEndsSnapOntoOneLineIsNotWritten) {
   MakeBitmapImage(400, 300);
   gConvSettings->methodFlags = Method::lineRecognition;
-  lineParams = ComputeLineParams(600);
+  gRun->lines.params = ComputeLineParams(600);
   LineRecord v[] = {{101, 20, 280, 4, kLineFree}};
   LineRecord h[] = {{150, 95, 110, 3, kLineFree}, {200, 95, 180, 3, kLineFree}};
-  vertLines = v;
-  vertLineCount = 1;
-  horzLines = h;
-  horzLineCount = 2;
+  gRun->lines.vertLines = v;
+  gRun->lines.vertLineCount = 1;
+  gRun->lines.horzLines = h;
+  gRun->lines.horzLineCount = 2;
   OutputLines();
-  horzLines = vertLines = nullptr;
-  horzLineCount = vertLineCount = 0;
+  gRun->lines.horzLines = gRun->lines.vertLines = nullptr;
+  gRun->lines.horzLineCount = gRun->lines.vertLineCount = 0;
   // The first horizontal line collapsed onto the vertical one; the second
   // starts on it.
   ASSERT_EQ(gPathCount, 2);
@@ -381,7 +385,7 @@ TEST_F(LineRecTest, FailedGrowthStopsTheScanAndKeepsTheRecords) {
   RecognizeLines();
   MemResetFailures();
   EXPECT_EQ(StopStatus(), Stopped(kStrInsufficientMemory));
-  EXPECT_EQ(horzLineCount, 20);
+  EXPECT_EQ(gRun->lines.horzLineCount, 20);
   EXPECT_TRUE(V().empty());  // the vertical scan did not run
 }
 

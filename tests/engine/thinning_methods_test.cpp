@@ -174,7 +174,7 @@ TEST_F(MethodsTest, MethodTable) {
         rect = true;
     EXPECT_EQ(rect, c.rectangle) << c.name;
     EXPECT_EQ(std::vector<uint8_t>(gWorkBits, gWorkBits + n), before) << c.name << ": the image is put back";
-    EXPECT_EQ(horzLines, nullptr) << c.name << ": the line buffers are released";
+    EXPECT_EQ(gRun->lines.horzLines, nullptr) << c.name << ": the line buffers are released";
   }
 }
 
