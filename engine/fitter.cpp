@@ -757,7 +757,7 @@ int32_t SearchSpan(int32_t i, int lineType, Pt curve[4], Pt* q1Out, Pt* q2Out, d
 bool HasJunctionStop(int32_t end) {
   int32_t j = JunctionForVertex(end);
   if (j < 0) return false;
-  const JunctionPoint& p = JunctionList[j];
+  const JunctionPoint& p = gRun->junctions.list[j];
   auto dist = [&p](const VertexRecord& v) { return CappedVec(v.x - p.x, v.y - p.y); };
   int32_t own = dist(GetVertex(end));
   bool prevCloser = end > 0 && dist(GetVertex(end - 1)) < own;

@@ -99,6 +99,7 @@ struct ConversionRun {
   FittingParameters fitting;
   FitState fit;
   LineRecognitionState lines;
+  JunctionListState junctions;
   ThinningPause pause;
 };
 extern ConversionRun* gRun;

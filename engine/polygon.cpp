@@ -114,15 +114,15 @@ void PlaceVertex(int32_t x, int32_t y, int32_t pos) {
 
 // --- Junctions ---------------------------------------------------------------
 
-bool HaveJunctions() { return JunctionList != nullptr && junctionCount > 2; }
+bool HaveJunctions() { return gRun->junctions.list != nullptr && gRun->junctions.count > 2; }
 
 // Moves the search index to the first entry whose row is at least y - 7.
 void SeekJunctionRows(int32_t y) {
   int32_t& i = gRun->polygon.junctionSearchIndex;
   if (i < 0) i = 0;
-  if (i >= junctionCount) i = junctionCount - 1;
-  while (i > 0 && JunctionList[i - 1].y >= y - 7) --i;
-  while (i < junctionCount - 1 && JunctionList[i].y < y - 7) ++i;
+  if (i >= gRun->junctions.count) i = gRun->junctions.count - 1;
+  while (i > 0 && gRun->junctions.list[i - 1].y >= y - 7) --i;
+  while (i < gRun->junctions.count - 1 && gRun->junctions.list[i].y < y - 7) ++i;
 }
 
 // The nearest junction (capped-square distance below J) to (x, y), -1 none.
@@ -130,9 +130,10 @@ int32_t NearJunction(int32_t x, int32_t y, int32_t* distance) {
   if (!HaveJunctions()) return -1;
   SeekJunctionRows(y);
   int32_t best = -1, bestDist = gRun->fitting.junctionSnapLimit;
-  for (int32_t i = gRun->polygon.junctionSearchIndex; i < junctionCount && JunctionList[i].y <= y + 7; ++i) {
-    if (i == 0 || i == junctionCount - 1) continue;
-    int32_t d = CappedSquare(JunctionList[i].x - x) + CappedSquare(JunctionList[i].y - y);
+  for (int32_t i = gRun->polygon.junctionSearchIndex;
+       i < gRun->junctions.count && gRun->junctions.list[i].y <= y + 7; ++i) {
+    if (i == 0 || i == gRun->junctions.count - 1) continue;
+    int32_t d = CappedSquare(gRun->junctions.list[i].x - x) + CappedSquare(gRun->junctions.list[i].y - y);
     if (d < bestDist) {
       bestDist = d;
       best = i;
@@ -152,7 +153,7 @@ bool JunctionCrossing(Builder& b) {
   uint8_t next = ChainByte(b.pos);
   if (next > 7) return false;
   int32_t nx = b.x + kStepX[next], ny = b.y + kStepY[next];
-  int32_t jx = JunctionList[j].x, jy = JunctionList[j].y;
+  int32_t jx = gRun->junctions.list[j].x, jy = gRun->junctions.list[j].y;
   int32_t now = (b.x - jx) * (b.x - jx) + (b.y - jy) * (b.y - jy);
   int32_t then = (nx - jx) * (nx - jx) + (ny - jy) * (ny - jy);
   if (then <= now) return false;
@@ -353,7 +354,8 @@ int LineSnap(int32_t index, VertexRecord& v) {
 
 int32_t JunctionOffset(int32_t i, const VertexRecord& v, int32_t ex, int32_t ey, int64_t d) {
   if (d == 0) return 0;
-  double cross = static_cast<double>(ex) * (JunctionList[i].y - v.y) - static_cast<double>(ey) * (JunctionList[i].x - v.x);
+  double cross = static_cast<double>(ex) * (gRun->junctions.list[i].y - v.y) -
+                 static_cast<double>(ey) * (gRun->junctions.list[i].x - v.x);
   double o = CrossDeviation(cross, static_cast<double>(d));
   return o > 2e9 ? 2000000000 : static_cast<int32_t>(o);
 }
@@ -424,10 +426,10 @@ int32_t ChooseJunction(int32_t index, const VertexRecord& v, bool* fresh) {
   SeekJunctionRows(v.y);
   const int32_t limit = gRun->fitting.junctionSnapLimit;
   int32_t used = -1, usedDist = limit, unused = -1, unusedDist = limit;
-  for (int32_t i = gRun->polygon.junctionSearchIndex; i < junctionCount && JunctionList[i].y <= v.y + 7;
-       ++i) {
-    if (i == 0 || i == junctionCount - 1) continue;
-    int32_t d = CappedSquare(JunctionList[i].x - v.x) + CappedSquare(JunctionList[i].y - v.y);
+  for (int32_t i = gRun->polygon.junctionSearchIndex;
+       i < gRun->junctions.count && gRun->junctions.list[i].y <= v.y + 7; ++i) {
+    if (i == 0 || i == gRun->junctions.count - 1) continue;
+    int32_t d = CappedSquare(gRun->junctions.list[i].x - v.x) + CappedSquare(gRun->junctions.list[i].y - v.y);
     if (JunctionUsed(i)) {
       if (d < usedDist) {
         usedDist = d;
@@ -471,7 +473,7 @@ int32_t ChooseJunction(int32_t index, const VertexRecord& v, bool* fresh) {
     int32_t offUsed = JunctionOffset(used, v, ex, ey, d);
     bool takeUnused = false;
     if (unused >= 0) {
-      int32_t ux = JunctionList[used].x, uy = JunctionList[used].y;
+      int32_t ux = gRun->junctions.list[used].x, uy = gRun->junctions.list[used].y;
       int32_t around = (havePrev ? CappedSquare(prev.x - ux) + CappedSquare(prev.y - uy) : 0) +
                        (haveNext ? CappedSquare(next.x - ux) + CappedSquare(next.y - uy) : 0);
       int32_t offUnused = JunctionOffset(unused, v, ex, ey, d);
@@ -502,8 +504,8 @@ int SnapToJunction(int32_t index) {
   int32_t target = ChooseJunction(index, v, &fresh);
   if (target < 0) return LineSnap(index, v);
   if (fresh) MarkJunctionUsed(target);
-  v.x = JunctionList[target].x;
-  v.y = JunctionList[target].y;
+  v.x = gRun->junctions.list[target].x;
+  v.y = gRun->junctions.list[target].y;
   PutVertex(index, v);
   LineSnap(index, v);
   return 1;

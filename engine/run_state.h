@@ -212,6 +212,39 @@ struct LineRecognitionState {
 };
 static_assert(std::is_standard_layout_v<LineRecognitionState>, "a plain record");
 
+// A junction point of the thinned skeleton (engine/junctions.h).
+struct JunctionPoint {
+  int16_t x;
+  int16_t y;
+};
+static_assert(sizeof(JunctionPoint) == 4);
+
+// The junction list (engine/thinning.cpp, engine/junctions.h): the points
+// where three or more skeleton branches meet, in row order and within a row
+// in column order between two sentinels, grown in blocks of 100 points; the
+// polygon builder snaps centerline vertices onto them and marks those used.
+struct JunctionListState {
+  JunctionPoint* list = nullptr;  // nullptr when there is none
+  int32_t count = 0;              // entries, sentinels included
+  // One bit per entry (entry i is bit i % 16 of word i / 16), set when a
+  // path end has been snapped to that junction; nullptr until the list is
+  // final.
+  uint16_t* usedBits = nullptr;
+  MemHandle listHandle = kNoMem;
+  int32_t capacity = 0;
+  MemHandle usedBitsHandle = kNoMem;
+};
+static_assert(std::is_standard_layout_v<JunctionListState>, "a plain record");
+
+// The "Skeletonizing" window's model (engine/thinning.h): whether it is up
+// and the step count it displays.
+struct ThinningWindowModel {
+  bool open = false;
+  int16_t steps = 0;  // shown after "No. of thinning steps ="
+  int changes = 0;    // how many times the window was opened or its count changed
+};
+static_assert(std::is_standard_layout_v<ThinningWindowModel>, "a plain record");
+
 // A conversion paused for interactive thinning (engine/thinning.cpp): what
 // the pause keeps until a button of the Skeletonizing window ends it.
 struct ThinningPause {
@@ -220,5 +253,7 @@ struct ThinningPause {
   int32_t pausedPathCount = 0;   // paths made before the pause (the White Lines background)
   uint8_t* skeletonSnapshot = nullptr;  // the skeleton as paused, to notice touch-ups
   uint8_t* thinMoreKept = nullptr;      // the skeleton before the last Thin More, for Undo
+  ThinningWindowModel window;           // the Skeletonizing window
+  bool resuming = false;                // a button's conversion runs (engine/thinning_model.cpp)
 };
 static_assert(std::is_standard_layout_v<ThinningPause>, "a plain record");

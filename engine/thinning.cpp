@@ -20,10 +20,6 @@
 #include "engine/touchup.h"
 #include "platform/string_ids.h"
 
-JunctionPoint* JunctionList = nullptr;
-int32_t junctionCount = 0;
-uint16_t* JunctionUsedBits = nullptr;
-
 namespace {
 
 // Number of white-to-black changes going round the eight neighbours.
@@ -138,44 +134,41 @@ int32_t SubPass(const std::array<uint8_t, 256>& table, int parity, int top, int 
   return total;
 }
 
-// Memory for the junction list, grown in blocks of 100 points.
-MemHandle gJunctionHandle = kNoMem;
-int32_t gJunctionCapacity = 0;
-MemHandle gUsedBitsHandle = kNoMem;
-
 void FreeJunctionMemory() {
-  if (gJunctionHandle != kNoMem) {
-    MemUnlock(gJunctionHandle);
-    MemFree(gJunctionHandle);
+  if (gRun->junctions.listHandle != kNoMem) {
+    MemUnlock(gRun->junctions.listHandle);
+    MemFree(gRun->junctions.listHandle);
   }
-  if (gUsedBitsHandle != kNoMem) {
-    MemUnlock(gUsedBitsHandle);
-    MemFree(gUsedBitsHandle);
+  if (gRun->junctions.usedBitsHandle != kNoMem) {
+    MemUnlock(gRun->junctions.usedBitsHandle);
+    MemFree(gRun->junctions.usedBitsHandle);
   }
-  gJunctionHandle = gUsedBitsHandle = kNoMem;
-  JunctionList = nullptr;
-  JunctionUsedBits = nullptr;
-  junctionCount = gJunctionCapacity = 0;
+  gRun->junctions.listHandle = gRun->junctions.usedBitsHandle = kNoMem;
+  gRun->junctions.list = nullptr;
+  gRun->junctions.usedBits = nullptr;
+  gRun->junctions.count = gRun->junctions.capacity = 0;
 }
 
 bool AddJunction(int x, int y) {
-  if (junctionCount >= gJunctionCapacity) {
-    MemUnlock(gJunctionHandle);
-    bool ok = MemResize(gJunctionHandle, static_cast<size_t>(gJunctionCapacity + 100) * sizeof(JunctionPoint));
-    JunctionList = static_cast<JunctionPoint*>(MemLock(gJunctionHandle));
+  if (gRun->junctions.count >= gRun->junctions.capacity) {
+    MemUnlock(gRun->junctions.listHandle);
+    bool ok = MemResize(gRun->junctions.listHandle,
+                        static_cast<size_t>(gRun->junctions.capacity + 100) * sizeof(JunctionPoint));
+    gRun->junctions.list = static_cast<JunctionPoint*>(MemLock(gRun->junctions.listHandle));
     if (!ok) {
       StopWith(kStrInsufficientMemory);
       return false;
     }
-    gJunctionCapacity += 100;
+    gRun->junctions.capacity += 100;
   }
-  JunctionList[junctionCount++] = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  gRun->junctions.list[gRun->junctions.count++] = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
   return true;
 }
 
 void RemoveJunctions(int32_t at, int32_t n) {
-  memmove(JunctionList + at, JunctionList + at + n, static_cast<size_t>(junctionCount - at - n) * sizeof(JunctionPoint));
-  junctionCount -= n;
+  memmove(gRun->junctions.list + at, gRun->junctions.list + at + n,
+          static_cast<size_t>(gRun->junctions.count - at - n) * sizeof(JunctionPoint));
+  gRun->junctions.count -= n;
 }
 
 bool Before(const JunctionPoint& a, const JunctionPoint& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
@@ -354,30 +347,28 @@ void EndPause() {
 }  // namespace
 
 namespace {
-ThinningWindowModel gModel;
-
 void Changed() {
-  ++gModel.changes;
+  ++gRun->pause.window.changes;
   gHost.thinningWindowChanged();
 }
 }  // namespace
 
-const ThinningWindowModel& ThinningWindow() { return gModel; }
+const ThinningWindowModel& ThinningWindow() { return gRun->pause.window; }
 
 void ThinningWindowOpen(int16_t steps) {
-  gModel.open = true;
-  gModel.steps = steps;
+  gRun->pause.window.open = true;
+  gRun->pause.window.steps = steps;
   Changed();
 }
 
 void ThinningWindowSetSteps(int16_t steps) {
-  gModel.steps = steps;
+  gRun->pause.window.steps = steps;
   Changed();
 }
 
 void ThinningWindowClose() {
-  if (!gModel.open) return;
-  gModel.open = false;
+  if (!gRun->pause.window.open) return;
+  gRun->pause.window.open = false;
   Changed();
 }
 
@@ -445,13 +436,13 @@ Status RunThinningPasses(int first, int last, int steps, bool progress, int32_t*
 
 bool StartJunctionList() {
   FreeJunctionMemory();
-  gJunctionHandle = MemAlloc(100 * sizeof(JunctionPoint));
-  if (gJunctionHandle == kNoMem) {
+  gRun->junctions.listHandle = MemAlloc(100 * sizeof(JunctionPoint));
+  if (gRun->junctions.listHandle == kNoMem) {
     StopWith(kStrInsufficientMemory);
     return false;
   }
-  JunctionList = static_cast<JunctionPoint*>(MemLock(gJunctionHandle));
-  gJunctionCapacity = 100;
+  gRun->junctions.list = static_cast<JunctionPoint*>(MemLock(gRun->junctions.listHandle));
+  gRun->junctions.capacity = 100;
   return AddJunction(0, kJunctionTopSentinel);
 }
 
@@ -486,7 +477,7 @@ bool CollectJunctions() {
       }
     }
     if (colorMode && tableRow && Bit(up, width - 2) && Bit(mid, width - 2)) add(width - 1, y);
-    if (junctionCount > 20000) {
+    if (gRun->junctions.count > 20000) {
       // A batch stops silently.
       if (gDocument->Test(Flag::batchRunning)) RequestStop();
       else StopWith(colorMode ? kStrJunctionLimitColor : kStrJunctionLimit);
@@ -498,19 +489,19 @@ bool CollectJunctions() {
 }
 
 void MergeJunctions() {
-  if (!JunctionList || junctionCount < 4) return;
-  auto isEnd = [](int32_t i) { return JunctionList[i].y == kJunctionEndSentinel; };
+  if (!gRun->junctions.list || gRun->junctions.count < 4) return;
+  auto isEnd = [](int32_t i) { return gRun->junctions.list[i].y == kJunctionEndSentinel; };
   int32_t i = 1;
-  while (i < junctionCount && !isEnd(i) && !isEnd(i + 1)) {
-    JunctionPoint& cur = JunctionList[i];
+  while (i < gRun->junctions.count && !isEnd(i) && !isEnd(i + 1)) {
+    JunctionPoint& cur = gRun->junctions.list[i];
     int x = cur.x, y = cur.y;
     int lo = x, hi = x;
     // A pair or triple of close points on one row becomes one point.
-    if (JunctionList[i + 1].y == y && JunctionList[i + 1].x <= x + 2) {
+    if (gRun->junctions.list[i + 1].y == y && gRun->junctions.list[i + 1].x <= x + 2) {
       RemoveJunctions(i + 1, 1);
       cur.x = static_cast<int16_t>(x + 1);
       hi = x + 2;
-      if (!isEnd(i + 1) && JunctionList[i + 1].y == y && JunctionList[i + 1].x <= x + 4) {
+      if (!isEnd(i + 1) && gRun->junctions.list[i + 1].y == y && gRun->junctions.list[i + 1].x <= x + 4) {
         RemoveJunctions(i + 1, 1);
         cur.x = static_cast<int16_t>(x + 2);
         lo = hi = x + 2;
@@ -518,8 +509,8 @@ void MergeJunctions() {
     }
     // A point up to two rows below within the covered columns joins it.
     int32_t found = -1;
-    for (int32_t j = i + 1; j < junctionCount && JunctionList[j].y <= y + 2; ++j) {
-      if (JunctionList[j].x >= lo && JunctionList[j].x <= hi) {
+    for (int32_t j = i + 1; j < gRun->junctions.count && gRun->junctions.list[j].y <= y + 2; ++j) {
+      if (gRun->junctions.list[j].x >= lo && gRun->junctions.list[j].x <= hi) {
         found = j;
         break;
       }
@@ -533,8 +524,8 @@ void MergeJunctions() {
       hi += 2;
     }
     auto inRange = [&](int32_t k) {
-      return k > 0 && k < junctionCount && !isEnd(k) && JunctionList[k].y <= y + 2 && JunctionList[k].x >= lo &&
-             JunctionList[k].x <= hi;
+      return k > 0 && k < gRun->junctions.count && !isEnd(k) && gRun->junctions.list[k].y <= y + 2 &&
+             gRun->junctions.list[k].x >= lo && gRun->junctions.list[k].x <= hi;
     };
     int32_t from = found, to = found;
     if (found - 1 != i && inRange(found - 1)) from = found - 1;
@@ -545,8 +536,8 @@ void MergeJunctions() {
     // Move the point forward until the list is in order again and look at it
     // once more there.
     int32_t k = i;
-    while (k + 1 < junctionCount && Before(JunctionList[k + 1], JunctionList[k])) {
-      std::swap(JunctionList[k], JunctionList[k + 1]);
+    while (k + 1 < gRun->junctions.count && Before(gRun->junctions.list[k + 1], gRun->junctions.list[k])) {
+      std::swap(gRun->junctions.list[k], gRun->junctions.list[k + 1]);
       ++k;
     }
     i = k;
@@ -554,16 +545,16 @@ void MergeJunctions() {
 }
 
 bool AllocJunctionUsedBits() {
-  if (gUsedBitsHandle != kNoMem) {
-    MemUnlock(gUsedBitsHandle);
-    MemFree(gUsedBitsHandle);
-    gUsedBitsHandle = kNoMem;
-    JunctionUsedBits = nullptr;
+  if (gRun->junctions.usedBitsHandle != kNoMem) {
+    MemUnlock(gRun->junctions.usedBitsHandle);
+    MemFree(gRun->junctions.usedBitsHandle);
+    gRun->junctions.usedBitsHandle = kNoMem;
+    gRun->junctions.usedBits = nullptr;
   }
-  size_t words = static_cast<size_t>((junctionCount + 15) / 16);
-  gUsedBitsHandle = MemAlloc(words ? words * 2 : 2);
-  if (gUsedBitsHandle == kNoMem) return false;
-  JunctionUsedBits = static_cast<uint16_t*>(MemLock(gUsedBitsHandle));
+  size_t words = static_cast<size_t>((gRun->junctions.count + 15) / 16);
+  gRun->junctions.usedBitsHandle = MemAlloc(words ? words * 2 : 2);
+  if (gRun->junctions.usedBitsHandle == kNoMem) return false;
+  gRun->junctions.usedBits = static_cast<uint16_t*>(MemLock(gRun->junctions.usedBitsHandle));
   return true;
 }
 

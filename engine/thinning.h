@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/status.h"
+#include "engine/plan.h"
 
 // Neighbour code of a black pixel: bit 0 south, 1 south-east, 2 east,
 // 3 north-east, 4 north, 5 north-west, 6 west, 7 south-west.
@@ -28,7 +29,7 @@ bool PinholeFill();
 // number of pixels cleared goes to `cleared` when given. Failed with message
 // 11 when memory is short (nothing thinned), or the status of a stop.
 Status RunThinningPasses(int first, int last, int steps, bool progress, int32_t* cleared = nullptr);
-// Collects the junction points of the working bitmap into JunctionList.
+// Collects the junction points of the working bitmap into gRun->junctions.list.
 // False when the conversion must stop (memory, or too many junctions).
 bool CollectJunctions();
 // Starts a junction list holding only its top sentinel, and appends a point
@@ -37,7 +38,7 @@ bool StartJunctionList();
 bool AppendJunction(int x, int y);
 // Merges junction points that lie within a pixel or two of each other.
 void MergeJunctions();
-// Allocates JunctionUsedBits for the final list; false when memory is short.
+// Allocates gRun->junctions.usedBits for the final list; false when memory is short.
 bool AllocJunctionUsedBits();
 // The steps of the skeleton, as the conversion's plan takes them.
 // Thin: clears the Skeletonizing window's response, fills pinholes and runs
@@ -77,12 +78,7 @@ int ResumeAfterPause();
 // and the step count it displays. Its buttons: engine/thinning_model.h.
 enum ThinningResponse : int16_t { kThinningNone = 0, kThinningDone = 1, kThinningCancel = 2, kThinMore = 3 };
 
-struct ThinningWindowModel {
-  bool open = false;
-  int16_t steps = 0;  // shown after "No. of thinning steps ="
-  int changes = 0;    // how many times the window was opened or its count changed
-};
-
+// The model is gRun->pause.window (ThinningWindowModel, engine/run_state.h).
 const ThinningWindowModel& ThinningWindow();
 void ThinningWindowOpen(int16_t steps);
 void ThinningWindowSetSteps(int16_t steps);

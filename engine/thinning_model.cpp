@@ -2,29 +2,26 @@
 
 #include "core/records.h"
 #include "engine/conversion.h"
+#include "engine/plan.h"
 
-namespace {
-bool gResuming = false;  // a press's conversion runs
-}  // namespace
-
-bool ThinningWindowBusy() { return gResuming || !gDocument->Test(Flag::interactiveThinning); }
+bool ThinningWindowBusy() { return gRun->pause.resuming || !gDocument->Test(Flag::interactiveThinning); }
 
 Status ThinningWindowPress(int16_t response) {
   if (ThinningWindowBusy()) {
     Beep();
     return Failed();
   }
-  gResuming = true;
+  gRun->pause.resuming = true;
   gDocument->thinningResponse = response;
   Status result = ConvertImage(false);
-  gResuming = false;
+  gRun->pause.resuming = false;
   return result;
 }
 
 bool StopThinningPause() {
   if (!gDocument->Test(Flag::interactiveThinning)) return true;
   gUserAbort = 1;
-  if (gResuming) return false;
+  if (gRun->pause.resuming) return false;
   ThinningWindowPress(kThinningCancel);
   return !gDocument->Test(Flag::interactiveThinning);
 }

@@ -578,14 +578,14 @@ void PolygonBuilt() {
 
 void JunctionsCollected() {
   ImageWindow* image = Image();
-  if (!image || image->Canvas().isNull() || !JunctionList) return;
+  if (!image || image->Canvas().isNull() || !gRun->junctions.list) return;
   ArtView v = image->View();
   {
     QtDrawContext dc(const_cast<QImage*>(&image->Canvas()));
     dc.SetXorMode(true);
     dc.SetBrush(0xFFFFFF);
-    for (int32_t i = 0; i < junctionCount; ++i) {
-      int32_t x = ScreenX(JunctionList[i].x, v), y = ScreenY(JunctionList[i].y, v);
+    for (int32_t i = 0; i < gRun->junctions.count; ++i) {
+      int32_t x = ScreenX(gRun->junctions.list[i].x, v), y = ScreenY(gRun->junctions.list[i].y, v);
       dc.BeginPath();
       dc.MoveTo(x - 2, y - 2);
       dc.LineTo(x + 3, y - 2);

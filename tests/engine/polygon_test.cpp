@@ -154,16 +154,16 @@ class JunctionSnapTest : public OutlineTest {
     BeginConversion();
     list_ = {{0, kJunctionTopSentinel}, {20, 10}, {40, 10}, {70, 12}, {0, kJunctionEndSentinel}};
     used_ = {0};
-    JunctionList = list_.data();
-    junctionCount = static_cast<int32_t>(list_.size());
-    JunctionUsedBits = used_.data();
+    gRun->junctions.list = list_.data();
+    gRun->junctions.count = static_cast<int32_t>(list_.size());
+    gRun->junctions.usedBits = used_.data();
     gRun->polygon.junctionSearchIndex = 0;
     PagedReset(&gRun->polygon.vertexPages, gRun->work.pointArea, gRun->work.pointAreaSize, kStoreLinarr, 8);
   }
   void TearDown() override {
-    JunctionList = nullptr;
-    junctionCount = 0;
-    JunctionUsedBits = nullptr;
+    gRun->junctions.list = nullptr;
+    gRun->junctions.count = 0;
+    gRun->junctions.usedBits = nullptr;
     OutlineTest::TearDown();
   }
   void SetPolygon(const std::vector<std::pair<int, int>>& pts) {

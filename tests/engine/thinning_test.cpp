@@ -51,7 +51,7 @@ class ThinningTest : public TessTest {
   }
   std::vector<JunctionPoint> Points() const {
     std::vector<JunctionPoint> v;
-    for (int32_t i = 1; i + 1 < junctionCount; ++i) v.push_back(JunctionList[i]);
+    for (int32_t i = 1; i + 1 < gRun->junctions.count; ++i) v.push_back(gRun->junctions.list[i]);
     return v;
   }
   std::string Bitmap() const {
@@ -239,8 +239,8 @@ TEST_F(ThinningTest, JunctionsOfACrossAndAT) {
   for (int x = 35; x < 60; ++x) SetWorkPixel(x, 10);  // T at (47, 10)
   for (int y = 11; y < 30; ++y) SetWorkPixel(47, y);
   ASSERT_TRUE(CollectJunctions());
-  EXPECT_EQ(JunctionList[0].y, kJunctionTopSentinel);
-  EXPECT_EQ(JunctionList[junctionCount - 1].y, kJunctionEndSentinel);
+  EXPECT_EQ(gRun->junctions.list[0].y, kJunctionTopSentinel);
+  EXPECT_EQ(gRun->junctions.list[gRun->junctions.count - 1].y, kJunctionEndSentinel);
   auto pts = Points();
   ASSERT_EQ(pts.size(), 2u);
   EXPECT_EQ(pts[0].x, 47);
@@ -278,7 +278,7 @@ TEST_F(ThinningTest, MergingJoinsNearbyPoints) {
       EXPECT_EQ(got[i].y, c.out[i].y) << c.name << " point " << i;
     }
     // The count always ends at the end sentinel.
-    EXPECT_EQ(JunctionList[junctionCount - 1].y, kJunctionEndSentinel) << c.name;
+    EXPECT_EQ(gRun->junctions.list[gRun->junctions.count - 1].y, kJunctionEndSentinel) << c.name;
   }
 }
 
@@ -406,7 +406,7 @@ TEST_F(PauseTest, ThinMoreThenDoneRunsAStepEachAndRestoresTheImage) {
   ASSERT_NE(gRun->work.templateBits, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(gRun->work.templateBits), skeleton.size()), skeleton);
   EXPECT_TRUE(FileExists(ScratchFile(kStoreMemtemp).c_str()));
-  EXPECT_GT(junctionCount, 2);
+  EXPECT_GT(gRun->junctions.count, 2);
   // The conversion resumes at the step after the pause, Thin More or not.
   ASSERT_LT(gRun->next, gRun->plan.count);
   EXPECT_EQ(gRun->plan.steps[gRun->next - 1], kStepPause);
@@ -510,9 +510,9 @@ TEST_F(PauseTest, LineThinningZeroThinsNothingAndFindsJunctionsOnTheImage) {
   EXPECT_EQ(Bitmap(), original_);  // no pass ran
   EXPECT_EQ(Progress().text.find("Step"), std::string::npos);
   bool cross = false;
-  for (int32_t i = 1; i + 1 < junctionCount; ++i) {
-    EXPECT_EQ(WorkPixel(JunctionList[i].x, JunctionList[i].y), 1);
-    if (JunctionList[i].x == 30 && JunctionList[i].y == 70) cross = true;
+  for (int32_t i = 1; i + 1 < gRun->junctions.count; ++i) {
+    EXPECT_EQ(WorkPixel(gRun->junctions.list[i].x, gRun->junctions.list[i].y), 1);
+    if (gRun->junctions.list[i].x == 30 && gRun->junctions.list[i].y == 70) cross = true;
   }
   EXPECT_TRUE(cross);
 }
