@@ -64,8 +64,9 @@ foreach(folder IN LISTS TESS_LADDER TESS_PROGRAMS ITEMS plugins/scangate)
 endforeach()
 
 # The engine's order, bottom first: the run's records and the pure helpers;
-# the plan with the run record (gRun, which every pass reads) and the custom
-# colors; the work area's vocabulary and the separation; the passes; the
+# the plan with the run record (gRun, which every pass reads); the custom
+# colors, whose vote and automatic colors live in the run record; the work
+# area's vocabulary and the separation; the passes; the
 # driver, which alone takes the plan's steps; and on top the Skeletonizing
 # window's model, which resumes the driver. A file uses (includes, calls,
 # reads) only files of the levels below its own, never one of its own level:
@@ -75,7 +76,8 @@ endforeach()
 # check those calls.
 set(TESS_ENGINE_ORDER
   "settings run_state deviation adaptive_colors selection"
-  "plan custom_colors conversion_area"
+  "plan conversion_area"
+  "custom_colors"
   "work_area separation touchup"
   "tracer linerec levels"
   "thinning+junctions"

@@ -12,6 +12,7 @@
 #include "core/records.h"
 #include "core/services.h"
 #include "engine/conversion.h"
+#include "engine/plan.h"
 #include "engine/settings.h"
 #include "platform/platform.h"
 #include "platform/string_ids.h"
@@ -24,11 +25,6 @@ namespace {
 // the count that the preferences then hold.
 MemHandle gListHandle = kNoMem;
 int16_t gOrder[kMaxCustomColors];
-
-// Automatic colors: the numbering and the first index added during the
-// running conversion.
-int gAutoCounter = 1;
-int gAutoFirst = 0;
 
 CustomColorEntry* Entries() {
   if (gListHandle == kNoMem) return nullptr;
@@ -557,34 +553,22 @@ uint32_t RgbToProcess(int r, int g, int b) {
 // ---------------------------------------------------------------------------
 // Best custom color.
 
-namespace {
-
-constexpr int kMaxCandidates = kMaxCustomColors * 10;
-uint8_t gCandidate[kMaxCandidates][4];
-int32_t gVotes[kMaxCandidates];
-int16_t gCandidateEntry[kMaxCustomColors];  // entry index of each candidate entry
-int gCandidateCount = 0;
-int gSamples = 3;
-bool gTints = false;
-bool gHaveLast = false;
-uint8_t gLastSample[4];
-int gLastWinner = 0;
-
-}  // namespace
+static_assert(kVoteEntries == kMaxCustomColors, "the vote takes every entry of the list");
 
 bool BestColorBegin(int samplesPerPixel, bool tints, bool taggedOnly) {
-  gSamples = samplesPerPixel >= 4 ? 4 : 3;
-  gTints = tints;
-  gHaveLast = false;
-  gCandidateCount = 0;
+  CustomColorRun& vote = gRun->colors;
+  vote.samples = samplesPerPixel >= 4 ? 4 : 3;
+  vote.tints = tints;
+  vote.haveLast = false;
+  vote.candidateCount = 0;
   int entries = 0;
   int n = Count();
   CustomColorEntry* list = Entries();
   for (int i = 0; i < n; ++i) {
     if (taggedOnly && !list[i].tagged) continue;
-    gCandidateEntry[entries++] = static_cast<int16_t>(i);
+    vote.candidateEntry[entries++] = static_cast<int16_t>(i);
     uint8_t base[4];
-    if (gSamples == 4) {
+    if (vote.samples == 4) {
       memcpy(base, list[i].color, 4);
     } else {
       uint32_t rgb = DisplayColor(list[i].color);
@@ -595,46 +579,48 @@ bool BestColorBegin(int samplesPerPixel, bool tints, bool taggedOnly) {
     }
     for (int t = 0; t < (tints ? 10 : 1); ++t) {
       int p = tints ? 10 * (t + 1) : 100;
-      uint8_t* c = gCandidate[gCandidateCount];
+      uint8_t* c = vote.candidate[vote.candidateCount];
       for (int k = 0; k < 4; ++k)
-        c[k] = static_cast<uint8_t>(gSamples == 4 ? base[k] * p / 100 : 255 - (255 - base[k]) * p / 100);
-      gVotes[gCandidateCount++] = 0;
+        c[k] = static_cast<uint8_t>(vote.samples == 4 ? base[k] * p / 100 : 255 - (255 - base[k]) * p / 100);
+      vote.votes[vote.candidateCount++] = 0;
     }
   }
   return entries >= 2;
 }
 
 void BestColorVote(const uint8_t* samples, const uint8_t* mask, int pixelCount) {
-  for (int x = 0; x < pixelCount; ++x, samples += gSamples) {
+  CustomColorRun& vote = gRun->colors;
+  for (int x = 0; x < pixelCount; ++x, samples += vote.samples) {
     if (mask && !mask[x]) continue;
-    if (!gHaveLast || memcmp(samples, gLastSample, static_cast<size_t>(gSamples)) != 0) {
+    if (!vote.haveLast || memcmp(samples, vote.lastSample, static_cast<size_t>(vote.samples)) != 0) {
       int best = 0, bestDistance = 1 << 30;
-      for (int c = 0; c < gCandidateCount; ++c) {
+      for (int c = 0; c < vote.candidateCount; ++c) {
         int d = 0;
-        for (int k = 0; k < gSamples; ++k) d += abs(samples[k] - gCandidate[c][k]);
+        for (int k = 0; k < vote.samples; ++k) d += abs(samples[k] - vote.candidate[c][k]);
         if (d < bestDistance) {
           bestDistance = d;
           best = c;
         }
       }
-      memcpy(gLastSample, samples, static_cast<size_t>(gSamples));
-      gHaveLast = true;
-      gLastWinner = best;
+      memcpy(vote.lastSample, samples, static_cast<size_t>(vote.samples));
+      vote.haveLast = true;
+      vote.lastWinner = best;
     }
-    if (gCandidateCount) ++gVotes[gLastWinner];
+    if (vote.candidateCount) ++vote.votes[vote.lastWinner];
   }
 }
 
 CustomPaint BestColorEnd() {
+  CustomColorRun& vote = gRun->colors;
   CustomPaint paint{};
-  if (gCandidateCount == 0) return paint;
+  if (vote.candidateCount == 0) return paint;
   int winner = 0;
-  for (int c = 1; c < gCandidateCount; ++c)
-    if (gVotes[c] > gVotes[winner]) winner = c;
-  int entry = gTints ? winner / 10 : winner;
-  int p = gTints ? 10 * (winner % 10 + 1) : 100;
-  paint.index = gCandidateEntry[entry];
-  paint.tint = static_cast<uint8_t>(gTints ? p * 255 / 100 : 255);
+  for (int c = 1; c < vote.candidateCount; ++c)
+    if (vote.votes[c] > vote.votes[winner]) winner = c;
+  int entry = vote.tints ? winner / 10 : winner;
+  int p = vote.tints ? 10 * (winner % 10 + 1) : 100;
+  paint.index = vote.candidateEntry[entry];
+  paint.tint = static_cast<uint8_t>(vote.tints ? p * 255 / 100 : 255);
   const CustomColorEntry* e = CustomColorAt(paint.index);
   for (int k = 0; k < 4; ++k) paint.color[k] = static_cast<uint8_t>(e->color[k] * p / 100);
   return paint;
@@ -646,8 +632,8 @@ CustomPaint BestColorEnd() {
 void RemoveAutoColors() {
   for (int i = Count() - 1; i >= 0; --i)
     if (StartsWith(Entries()[i].name, "Auto Color")) DeleteCustomColor(i);
-  gAutoCounter = 1;
-  gAutoFirst = Count();
+  gRun->colors.autoCounter = 1;
+  gRun->colors.autoFirst = Count();
 }
 
 Status CustomColorForProcess(uint32_t color, int16_t* index) {
@@ -655,18 +641,19 @@ Status CustomColorForProcess(uint32_t color, int16_t* index) {
   uint8_t cmyk[4] = {static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
                      static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 24)};
   int n = Count();
-  if (gAutoFirst > n) gAutoFirst = n;  // the list was replaced since the conversion began
+  if (gRun->colors.autoFirst > n)
+    gRun->colors.autoFirst = n;  // the list was replaced since the conversion began
   CustomColorEntry* list = Entries();
-  for (int i = gAutoFirst; i < n; ++i)
+  for (int i = gRun->colors.autoFirst; i < n; ++i)
     if (memcmp(list[i].color, cmyk, 4) == 0) {
       *index = static_cast<int16_t>(i);
       return Done();
     }
   char name[32];
-  snprintf(name, sizeof name, "Auto Color %d", gAutoCounter);
+  snprintf(name, sizeof name, "Auto Color %d", gRun->colors.autoCounter);
   CustomColorEntry* e;
   if (Status status = AddCustomColor(&e); !status.ok()) return status;
-  ++gAutoCounter;
+  ++gRun->colors.autoCounter;
   CopyColorName(e->name, name);
   memcpy(e->color, cmyk, 4);
   *index = static_cast<int16_t>(Count() - 1);

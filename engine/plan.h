@@ -100,6 +100,7 @@ struct ConversionRun {
   FitState fit;
   LineRecognitionState lines;
   JunctionListState junctions;
+  CustomColorRun colors;
   ThinningPause pause;
 };
 extern ConversionRun* gRun;

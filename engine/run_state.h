@@ -245,6 +245,30 @@ struct ThinningWindowModel {
 };
 static_assert(std::is_standard_layout_v<ThinningWindowModel>, "a plain record");
 
+// The custom colors' share of a conversion (engine/custom_colors.cpp): the
+// vote that picks the best custom color (or tint) of an area, and the
+// automatic colors the conversion adds to the list (the list itself is the
+// document's).
+constexpr int kVoteEntries = 900;                   // as many as the list holds (kMaxCustomColors)
+constexpr int kVoteCandidates = kVoteEntries * 10;  // each entry in ten tints
+struct CustomColorRun {
+  uint8_t candidate[kVoteCandidates][4];  // the colors voted for
+  int32_t votes[kVoteCandidates];
+  int16_t candidateEntry[kVoteEntries];  // the list entry of each candidate entry
+  int candidateCount = 0;
+  int samples = 3;     // samples per pixel compared: 3 RGB, 4 CMYK
+  bool tints = false;  // ten tints of each entry
+  // The last pixel voted and its winner: runs of one color are looked up once.
+  bool haveLast = false;
+  uint8_t lastSample[4];
+  int lastWinner = 0;
+  // Automatic colors: the numbering and the first index added during the
+  // running conversion.
+  int autoCounter = 1;
+  int autoFirst = 0;
+};
+static_assert(std::is_standard_layout_v<CustomColorRun>, "a plain record");
+
 // A conversion paused for interactive thinning (engine/thinning.cpp): what
 // the pause keeps until a button of the Skeletonizing window ends it.
 struct ThinningPause {
