@@ -70,6 +70,10 @@ struct WorkArea {
   int32_t chainStepCount = 0;   // codes written for the object (0 once the long-chain merge stops)
   int32_t chainCodes = 0;       // codes the chain holds now
   int16_t chainOverflowed = 0;  // the chain continued in "edgearr"
+
+  // What a paged area hands out when its page cannot be had (a stop, a
+  // failed store), so that callers need no test.
+  uint8_t failedPage[16];
 };
 static_assert(std::is_standard_layout_v<WorkArea>, "a plain record");
 

@@ -8,10 +8,6 @@
 #include "engine/plan.h"
 #include "engine/settings.h"
 
-namespace {
-uint8_t gDummy[16];  // what a failed page hands out, so that callers need no test
-}  // namespace
-
 int32_t WorkAreaSizeFor() {
   int32_t b = 65535 - gImage->rowBytes;
   return b < 0 ? 0 : (b / 256) * 256;
@@ -136,12 +132,12 @@ void PagedReset(PagedArea* p, uint8_t* area, int32_t bytes, int store, int32_t e
 uint8_t* PagedAtSlow(PagedArea* p, int32_t offset, bool write) {
   int32_t page = offset / p->pageBytes;
   if (page != p->page) {
-    if (gUserAbort) return gDummy;
+    if (gUserAbort) return gRun->work.failedPage;
     int16_t file = OpenScratchStore(p->store);
-    if (file == kNoFile) return gDummy;
+    if (file == kNoFile) return gRun->work.failedPage;
     if (p->dirty || !p->spilled) {
       FileSeek(file, p->page * p->pageBytes, kSeekSet);
-      if (WriteChecked(file, p->pageBytes, p->area) == 0) return gDummy;
+      if (WriteChecked(file, p->pageBytes, p->area) == 0) return gRun->work.failedPage;
       p->spilled = true;
     }
     memset(p->area, 0, static_cast<size_t>(p->pageBytes));
