@@ -94,6 +94,7 @@ struct ConversionRun {
   uint8_t* templateBlock;      // work.templateBits' block
   int32_t templateDataOffset;  // where the template rows start in fileHandle
   WorkArea work;               // the work area every pass shares
+  SavedGeometry imageGeometry;  // the image's own, while the passes run on the boundary map
   TracerState tracer;
   PolygonState polygon;
   FittingParameters fitting;

@@ -96,6 +96,16 @@ struct TracerState {
 };
 static_assert(std::is_standard_layout_v<TracerState>, "a plain record");
 
+// The image's geometry put aside while a color conversion runs on the
+// separation's boundary map (engine/separation.cpp).
+struct SavedGeometry {
+  int16_t width, height, rowBits, rowBytes, rowWords, padBits;
+  int32_t workBitsBytes;
+  double artScale;
+  int16_t artScaleShift;
+};
+static_assert(std::is_standard_layout_v<SavedGeometry>, "a plain record");
+
 // The polygon builder's state (engine/polygon.cpp): the current object's
 // vertex list and the edge list of the segment being built, both paged
 // through the work memory, and where the junction search stands.

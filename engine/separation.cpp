@@ -8,6 +8,7 @@
 #include "art/render.h"
 #include "engine/adaptive_colors.h"
 #include "engine/conversion.h"
+#include "engine/plan.h"
 #include "raster/sample_store.h"
 #include "platform/string_ids.h"
 #include "raster/open_image.h"
@@ -18,15 +19,6 @@ namespace {
 
 Separation gSeparation{};
 int gPreviewShown = kSepPreviewNone;  // SeparationPreviewKind
-
-// The image geometry put aside while the conversion runs on the map.
-struct SavedGeometry {
-  int16_t width, height, rowBits, rowBytes, rowWords, padBits;
-  int32_t workBitsBytes;
-  double artScale;
-  int16_t artScaleShift;
-};
-SavedGeometry gSaved{};
 
 // --- Rows of samples, filtered as they are read ------------------------------
 //
@@ -759,8 +751,8 @@ namespace {
 // Switches the image record to the map's geometry with a blank working
 // bitmap of that size, halving the art scale unless a cell is a 2 x 2 block.
 bool EnterMapGeometry(Separation* sep) {
-  gSaved = SavedGeometry{gImage->width, gImage->height, gImage->rowBits, gImage->rowBytes, gImage->rowWords,
-                         padBits, workBitsBytes, gArtScale, gArtScaleShift};
+  gRun->imageGeometry = SavedGeometry{gImage->width, gImage->height, gImage->rowBits, gImage->rowBytes,
+                                      gImage->rowWords, padBits, workBitsBytes, gArtScale, gArtScaleShift};
   sep->mapWidth = 2 * sep->cellsX + 1;
   sep->mapHeight = 2 * sep->cellsY + 1;
   gImage->width = static_cast<int16_t>(sep->mapWidth);
@@ -790,15 +782,16 @@ void EndSeparation() {
   FreeCodes(sep);
   if (!sep->onMap) return;
   sep->onMap = false;
-  gImage->width = gSaved.width;
-  gImage->height = gSaved.height;
-  gImage->rowBits = gSaved.rowBits;
-  gImage->rowBytes = gSaved.rowBytes;
-  gImage->rowWords = gSaved.rowWords;
-  padBits = gSaved.padBits;
-  workBitsBytes = gSaved.workBitsBytes;
-  gArtScale = gSaved.artScale;
-  gArtScaleShift = gSaved.artScaleShift;
+  const SavedGeometry& g = gRun->imageGeometry;
+  gImage->width = g.width;
+  gImage->height = g.height;
+  gImage->rowBits = g.rowBits;
+  gImage->rowBytes = g.rowBytes;
+  gImage->rowWords = g.rowWords;
+  padBits = g.padBits;
+  workBitsBytes = g.workBitsBytes;
+  gArtScale = g.artScale;
+  gArtScaleShift = g.artScaleShift;
   if (!AllocWorkBits()) FreeWorkBits();
 }
 
