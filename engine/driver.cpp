@@ -382,9 +382,11 @@ StepOutcome RunStep(PlanStep step) {
     case kStepOutputLines: return OutputLinesAndEnd();
     case kStepDriver: return StartDriver();
     case kStepThin: return ThinSkeleton() ? kGoOn : kEndPasses;
-    case kStepJunctions: return CollectJunctions() ? kGoOn : kEndPasses;
+    case kStepJunctions:
+      return CollectJunctions().ok() ? kGoOn : kEndPasses;
     case kStepPause: PauseForSkeleton(); return kPaused;
-    case kStepJunctionUse: return UseJunctions() ? kGoOn : kEndPasses;
+    case kStepJunctionUse:
+      return UseJunctions().ok() ? kGoOn : kEndPasses;
     case kStepSplit: return Split();
     case kStepLinesOnThinLines:
       return gRun->thickAreas && !RecognizeThinLines() ? kEndPasses : kGoOn;

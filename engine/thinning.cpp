@@ -149,7 +149,7 @@ void FreeJunctionMemory() {
   gRun->junctions.count = gRun->junctions.capacity = 0;
 }
 
-bool AddJunction(int x, int y) {
+Status AddJunction(int x, int y) {
   if (gRun->junctions.count >= gRun->junctions.capacity) {
     MemUnlock(gRun->junctions.listHandle);
     bool ok = MemResize(gRun->junctions.listHandle,
@@ -157,12 +157,12 @@ bool AddJunction(int x, int y) {
     gRun->junctions.list = static_cast<JunctionPoint*>(MemLock(gRun->junctions.listHandle));
     if (!ok) {
       StopWith(kStrInsufficientMemory);
-      return false;
+      return StopStatus();
     }
     gRun->junctions.capacity += 100;
   }
   gRun->junctions.list[gRun->junctions.count++] = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
-  return true;
+  return Done();
 }
 
 void RemoveJunctions(int32_t at, int32_t n) {
@@ -434,27 +434,26 @@ Status RunThinningPasses(int first, int last, int steps, bool progress, int32_t*
   return StopStatus();
 }
 
-bool StartJunctionList() {
+Status StartJunctionList() {
   FreeJunctionMemory();
   gRun->junctions.listHandle = MemAlloc(100 * sizeof(JunctionPoint));
   if (gRun->junctions.listHandle == kNoMem) {
     StopWith(kStrInsufficientMemory);
-    return false;
+    return StopStatus();
   }
   gRun->junctions.list = static_cast<JunctionPoint*>(MemLock(gRun->junctions.listHandle));
   gRun->junctions.capacity = 100;
   return AddJunction(0, kJunctionTopSentinel);
 }
 
-bool AppendJunction(int x, int y) { return AddJunction(x, y); }
+Status AppendJunction(int x, int y) { return AddJunction(x, y); }
 
-bool CollectJunctions() {
-  if (!StartJunctionList()) return false;
+Status CollectJunctions() {
+  if (Status started = StartJunctionList(); !started.ok()) return started;
   int width = gImage->width, height = gImage->height;
   // In color mode the columns next to the frame never carry a junction.
   auto add = [&](int x, int y) {
-    if (colorMode && (x == 1 || x == width - 2)) return true;
-    return AddJunction(x, y);
+    if (!colorMode || (x != 1 && x != width - 2)) AddJunction(x, y);
   };
   for (int y = 0; y < height && !gUserAbort; ++y) {
     const uint8_t* up = WorkRow(y - 1);
@@ -483,9 +482,10 @@ bool CollectJunctions() {
       else StopWith(colorMode ? kStrJunctionLimitColor : kStrJunctionLimit);
     }
   }
-  if (gUserAbort || !AddJunction(0, kJunctionEndSentinel)) return false;
+  if (gUserAbort) return StopStatus();
+  if (Status ended = AddJunction(0, kJunctionEndSentinel); !ended.ok()) return ended;
   gHost.junctionsCollected();
-  return true;
+  return Done();
 }
 
 void MergeJunctions() {
@@ -544,7 +544,7 @@ void MergeJunctions() {
   }
 }
 
-bool AllocJunctionUsedBits() {
+Status AllocJunctionUsedBits() {
   if (gRun->junctions.usedBitsHandle != kNoMem) {
     MemUnlock(gRun->junctions.usedBitsHandle);
     MemFree(gRun->junctions.usedBitsHandle);
@@ -553,9 +553,9 @@ bool AllocJunctionUsedBits() {
   }
   size_t words = static_cast<size_t>((gRun->junctions.count + 15) / 16);
   gRun->junctions.usedBitsHandle = MemAlloc(words ? words * 2 : 2);
-  if (gRun->junctions.usedBitsHandle == kNoMem) return false;
+  if (gRun->junctions.usedBitsHandle == kNoMem) return Failed(kStrInsufficientMemory);
   gRun->junctions.usedBits = static_cast<uint16_t*>(MemLock(gRun->junctions.usedBitsHandle));
-  return true;
+  return Done();
 }
 
 int ThickThinSplit() {
@@ -656,7 +656,7 @@ int ResumeAfterPause() {
   int16_t response = gDocument->thinningResponse;
   if (response == kThinMore && !gUserAbort) {
     if (gRun->pause.skeletonShown) gHost.recordUndo(kUndoThinMore);
-    if (ExtraStep() && CollectJunctions()) {
+    if (ExtraStep() && CollectJunctions().ok()) {
       TakeSkeletonSnapshot();
       ThinningWindowSetSteps(gRun->pause.thinningStepsRun);
       return kPauseAgain;  // the window stays up
@@ -667,17 +667,17 @@ int ResumeAfterPause() {
   bool edited = SkeletonEdited();
   EndPause();
   if (response != kThinningDone || gUserAbort) return kPauseEnds;  // Cancel: the conversion ends
-  if (edited && !(ExtraStep() && CollectJunctions())) return kPauseEnds;
+  if (edited && !(ExtraStep() && CollectJunctions().ok())) return kPauseEnds;
   return kPauseGoesOn;
 }
 
-bool UseJunctions() {
+Status UseJunctions() {
   if (!colorMode && !(gConvSettings->optionFlags & Option::separateShapes)) MergeJunctions();
-  if (!AllocJunctionUsedBits()) {
-    StopWith(kStrInsufficientMemory);
-    return false;
+  if (Status bits = AllocJunctionUsedBits(); !bits.ok()) {
+    StopWith(bits.message);
+    return StopStatus();
   }
-  return true;
+  return Done();
 }
 
 bool KeepThinMoreUndo() {

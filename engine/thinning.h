@@ -30,25 +30,28 @@ bool PinholeFill();
 // 11 when memory is short (nothing thinned), or the status of a stop.
 Status RunThinningPasses(int first, int last, int steps, bool progress, int32_t* cleared = nullptr);
 // Collects the junction points of the working bitmap into gRun->junctions.list.
-// False when the conversion must stop (memory, or too many junctions).
-bool CollectJunctions();
+// The status of the stop when the conversion must stop (memory: message 11,
+// too many junctions, or a stop).
+Status CollectJunctions();
 // Starts a junction list holding only its top sentinel, and appends a point
-// to it. False when memory is short: the conversion stops with message 11.
-bool StartJunctionList();
-bool AppendJunction(int x, int y);
+// to it. When memory is short the conversion stops with message 11 and the
+// status of that stop comes back.
+Status StartJunctionList();
+Status AppendJunction(int x, int y);
 // Merges junction points that lie within a pixel or two of each other.
 void MergeJunctions();
-// Allocates gRun->junctions.usedBits for the final list; false when memory is short.
-bool AllocJunctionUsedBits();
+// Allocates gRun->junctions.usedBits for the final list; Failed with message
+// 11 when memory is short.
+Status AllocJunctionUsedBits();
 // The steps of the skeleton, as the conversion's plan takes them.
 // Thin: clears the Skeletonizing window's response, fills pinholes and runs
 // the thinning passes (20 steps on a color boundary map). False when the
 // conversion must stop (memory: message 11, or a stop).
 bool ThinSkeleton();
 // Junction use: close junctions merged (not on a boundary map nor for
-// Separate Shapes), and the used bits. False when memory is short (the
-// conversion stops with message 11).
-bool UseJunctions();
+// Separate Shapes), and the used bits. When memory is short the conversion
+// stops with message 11 and the status of that stop comes back.
+Status UseJunctions();
 // Separate Shapes: the skeleton in the working bitmap to "dgskel", from
 // where LoadSkeleton brings it back. False when the store cannot be made or
 // written (the conversion stops with the reason).

@@ -315,7 +315,7 @@ TEST_F(MethodsTest, TinyImagesRunEveryMethodSet) {
     // The frame rules of color mode on the same sizes.
     colorMode = 1;
     EXPECT_TRUE(RunThinningPasses(0, 38, 20, false).ok());
-    EXPECT_TRUE(CollectJunctions()) << wh[0] << "x" << wh[1];
+    EXPECT_TRUE(CollectJunctions().ok()) << wh[0] << "x" << wh[1];
     FreeJunctionList();
     colorMode = 0;
   }

@@ -217,7 +217,7 @@ TEST_F(ThinningTest, ColorModeKeepsTheFrameAndPutsJunctionsOnIt) {
     EXPECT_EQ(WorkPixel(0, y), 1);
     EXPECT_EQ(WorkPixel(39, y), 1);
   }
-  ASSERT_TRUE(CollectJunctions());
+  ASSERT_TRUE(CollectJunctions().ok());
   bool left = false, right = false;
   for (const auto& p : Points()) {
     EXPECT_NE(p.x, 1);
@@ -238,7 +238,7 @@ TEST_F(ThinningTest, JunctionsOfACrossAndAT) {
   }
   for (int x = 35; x < 60; ++x) SetWorkPixel(x, 10);  // T at (47, 10)
   for (int y = 11; y < 30; ++y) SetWorkPixel(47, y);
-  ASSERT_TRUE(CollectJunctions());
+  ASSERT_TRUE(CollectJunctions().ok());
   EXPECT_EQ(gRun->junctions.list[0].y, kJunctionTopSentinel);
   EXPECT_EQ(gRun->junctions.list[gRun->junctions.count - 1].y, kJunctionEndSentinel);
   auto pts = Points();
@@ -267,9 +267,9 @@ TEST_F(ThinningTest, MergingJoinsNearbyPoints) {
       {"moved point re-sorted past its old row", {{5, 5}, {10, 5}, {5, 6}, {20, 20}}, {{10, 5}, {5, 6}, {20, 20}}},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(StartJunctionList());
-    for (const auto& p : c.in) ASSERT_TRUE(AppendJunction(p.x, p.y));
-    ASSERT_TRUE(AppendJunction(0, kJunctionEndSentinel));
+    ASSERT_TRUE(StartJunctionList().ok());
+    for (const auto& p : c.in) ASSERT_TRUE(AppendJunction(p.x, p.y).ok());
+    ASSERT_TRUE(AppendJunction(0, kJunctionEndSentinel).ok());
     MergeJunctions();
     auto got = Points();
     ASSERT_EQ(got.size(), c.out.size()) << c.name;
@@ -298,7 +298,7 @@ TEST_F(ThinningTest, TooManyJunctionsStopTheConversion) {
     gUserAbort = 0;
     colorMode = c.color;
     gDocument->Put(Flag::batchRunning, c.batch);
-    EXPECT_FALSE(CollectJunctions());
+    EXPECT_EQ(CollectJunctions(), Stopped(c.message));
     EXPECT_EQ(StopStatus(), Stopped(c.message));
     EXPECT_TRUE(MessageIds().empty()) << "the conversion's caller shows it";
   }
@@ -313,7 +313,7 @@ TEST_F(ThinningTest, JunctionListGrowthFailureStopsWithOneMessage) {
     for (int y = 0; y < 64; ++y) SetWorkPixel(i, y);
   }
   MemFailAbove(100 * sizeof(JunctionPoint));  // the list cannot grow past its first block
-  EXPECT_FALSE(CollectJunctions());
+  EXPECT_EQ(CollectJunctions(), Stopped(kStrInsufficientMemory));
   EXPECT_EQ(StopStatus(), Stopped(kStrInsufficientMemory));
 }
 
