@@ -198,6 +198,7 @@ struct LineParams {
   int16_t parallelSpacing;  // P
   int16_t widthTolerance;   // rectangle width tolerance
 };
+
 // Line recognition's state (engine/linerec.cpp): the record arrays with
 // their blocks, the parameters of the run, the run-top array, a template row
 // for the ink tests and the probe memory of the running scan.
