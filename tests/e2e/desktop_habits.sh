@@ -45,11 +45,10 @@ hand_over "$work/third.tif"
 check "a second start hands over another file" wait_title '^Quenda Tessary - third\.tif  <[0-9]+%>$'
 
 # A start on another display is an instance of its own there.
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp -noreset 4>"$work/display2" >"$work/xvfb2.log" 2>&1 &
-xvfb2_pid=$!
+start_xvfb xvfb2 1024x768x24 || exit 1
+xvfb2_pid=$xvfb_started
 extra_pids="$xvfb2_pid"
-for _ in $(seq 300); do [ -s "$work/display2" ] && break; sleep 0.1; done
-display2=":$(head -1 "$work/display2")"
+display2="$xvfb_display"
 cp samples/sample.tif "$work/fourth.tif"
 DISPLAY="$display2" "$work/tessary" "$work/fourth.tif" >"$work/app2.log" 2>&1 &
 other_pid=$!

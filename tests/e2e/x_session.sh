@@ -38,10 +38,34 @@ check() {  # check NAME CONDITION...
 
 # The X server picks a display number nobody uses and writes it once it
 # accepts connections; it keeps running when a client (xdpyinfo) leaves.
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
+# Two servers started at once by parallel tests can pick the same number;
+# the loser exits ("server already running") without writing its display,
+# and is started again.
+# start_xvfb NAME SIZE: a server of that screen size; its display in
+# `xvfb_display`, its process id in `xvfb_started`, its log in $work/NAME.log.
+start_xvfb() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    : >"$work/$1.display"
+    Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp -noreset 3>"$work/$1.display" >"$work/$1.log" 2>&1 &
+    xvfb_started=$!
+    for _ in $(seq 300); do
+      [ -s "$work/$1.display" ] && break
+      kill -0 "$xvfb_started" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -s "$work/$1.display" ]; then
+      xvfb_display=":$(head -1 "$work/$1.display")"
+      return 0
+    fi
+    kill "$xvfb_started" 2>/dev/null
+  done
+  echo "no X server would start: $(cat "$work/$1.log")"
+  return 1
+}
+start_xvfb xvfb 1280x900x24 || exit 1
+xvfb_pid=$xvfb_started
+export DISPLAY="$xvfb_display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 # The program runs from a folder of its own, where its preferences land,
