@@ -17,9 +17,17 @@ mkdir -p "$SANE_CONFIG_DIR"
 echo test > "$SANE_CONFIG_DIR/dll.conf"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Every acquisition and every scan of the oracle has a time limit, so that a
+# hang says where it is instead of running into the suite's timeout.
+limited() {  # limited SECONDS COMMAND...: the command's status, 124 on timeout
+  local status=0
+  timeout "$@" || status=$?
+  [ "$status" = 124 ] && echo "did not end within $1 s: ${*:2}" >&2
+  return "$status"
+}
 
 # The entries and the sources.
-"$cli" --acquire list > "$work/list.txt"
+limited 120 "$cli" --acquire list > "$work/list.txt" || fail "--acquire list failed"
 for line in '1: TWAIN_32... (Scangate.Q7A)' '    source test:0' '    source test:1' \
             '2: Select TWAIN_32 Source... (Scangate.Q7A)'; do
   grep -qxF "$line" "$work/list.txt" || fail "--acquire list lacks '$line'"
@@ -30,12 +38,12 @@ done
 scan() {
   local name=$1 device=$2 dpi=$3 config=$4
   printf "resolution %s\n$config" "$dpi" > "$SANE_CONFIG_DIR/test.conf"
-  if ! "$cli" -q --acquire 1 --source "$device" --save-image "$work/$name.tif" -o "$work/$name.svg"; then
+  if ! limited 120 "$cli" -q --acquire 1 --source "$device" --save-image "$work/$name.tif" -o "$work/$name.svg"; then
     fail "$name: the acquisition failed"
     return
   fi
   [ -s "$work/$name.svg" ] || fail "$name: no art"
-  scanimage -d "$device" --format=pnm > "$work/$name.pnm"
+  limited 120 scanimage -d "$device" --format=pnm > "$work/$name.pnm" || fail "$name: scanimage failed"
   local ours theirs
   ours=$(identify -format '%w x %h, %z bits, %x x %y' "$work/$name.tif")
   theirs=$(identify -format '%w x %h, %z bits' "$work/$name.pnm")
@@ -52,13 +60,13 @@ scan area test:1 75 'mode Color\ndepth 8\ntest-picture "Color pattern"\ntl_x 10.
 # A device set to 16 bits: Scangate makes 8 bits current when it negotiates
 # the depths, so the image is the device's 8-bit scan.
 printf 'resolution 30\nmode Gray\ndepth 16\ntest-picture "Color pattern"\n' > "$SANE_CONFIG_DIR/test.conf"
-"$cli" -q --acquire 1 --save-image "$work/g16.tif" || fail "gray 16: the acquisition failed"
-scanimage -d test:0 --format=pnm --depth 8 > "$work/g16.pnm"
+limited 120 "$cli" -q --acquire 1 --save-image "$work/g16.tif" || fail "gray 16: the acquisition failed"
+limited 120 scanimage -d test:0 --format=pnm --depth 8 > "$work/g16.pnm" || fail "gray 16: scanimage failed"
 differ=$(compare -metric AE "$work/g16.tif" "$work/g16.pnm" null: 2>&1 || true)
 [ "$differ" = 0 ] || fail "gray 16: $differ pixels differ from scanimage's 8-bit scan"
 
 # A source that is not there: Scangate's message, no image.
-if "$cli" -q --acquire 1 --source nowhere:0 --save-image "$work/none.tif" 2> "$work/none.txt"; then
+if limited 120 "$cli" -q --acquire 1 --source nowhere:0 --save-image "$work/none.tif" 2> "$work/none.txt"; then
   fail "an unknown source acquired an image"
 fi
 grep -q "Could not open the TWAIN source" "$work/none.txt" || fail "no message for an unknown source"
