@@ -27,6 +27,8 @@
 #include <cmath>
 
 #include "core/records.h"
+#include "platform/platform.h"
+#include "platform/string_ids.h"
 #include "gui/image_window.h"
 #include "shell/pixel_selection.h"
 #include "shell/tools.h"
@@ -131,9 +133,24 @@ void ImageWindow::BuildSelectionOutline() {
     int64_t imageH = int64_t{gImage->height} * gImage->zoomY / 65536 - ScrollY();
     int w = static_cast<int>(std::clamp<int64_t>(imageW, 0, ClientWidth()));
     int h = static_cast<int>(std::clamp<int64_t>(imageH, 0, ClientHeight()));
-    // The image column and row under each screen column and row, one more
-    // on each side; -1 where it lies outside the image.
-    std::vector<int32_t> col(static_cast<size_t>(w) + 2), row(static_cast<size_t>(h) + 2);
+    // The outline's working block: the image column and row under each
+    // screen column and row (one more on each side; -1 where it lies
+    // outside the image), and three rows of the screen mask. Without it the
+    // selection stays but is not drawn, and the person is told once per
+    // image.
+    size_t stride = static_cast<size_t>(w) + 2;
+    size_t rowsAt = stride * sizeof(int32_t);
+    size_t maskAt = rowsAt + (static_cast<size_t>(h) + 2) * sizeof(int32_t);
+    auto* block = static_cast<uint8_t*>(MemAllocPtr(maskAt + stride * 3));
+    if (!block) {
+      if (!gDocument->Test(Flag::outlineMemoryShort)) ShowWarning(kStrNotEnoughMemory);
+      gDocument->Set(Flag::outlineMemoryShort);
+      AnimateSelection();
+      return;
+    }
+    int32_t* col = reinterpret_cast<int32_t*>(block);
+    int32_t* row = reinterpret_cast<int32_t*>(block + rowsAt);
+    uint8_t* mask = block + maskAt;
     for (int sx = -1; sx <= w; ++sx) {
       int64_t x = (int64_t{sx} + ScrollX()) * 65536 / gImage->zoomX;
       col[static_cast<size_t>(sx + 1)] = sx + ScrollX() < 0 || x >= gImage->width ? -1 : static_cast<int32_t>(x);
@@ -143,8 +160,6 @@ void ImageWindow::BuildSelectionOutline() {
       row[static_cast<size_t>(sy + 1)] = sy + ScrollY() < 0 || y >= gImage->height ? -1 : static_cast<int32_t>(y);
     }
     // Three rows of the screen mask at a time: above, this, below.
-    size_t stride = static_cast<size_t>(w) + 2;
-    std::vector<uint8_t> mask(stride * 3);
     auto fill = [&](int sy, uint8_t* out) {
       int32_t y = row[static_cast<size_t>(sy + 1)];
       if (y < 0) {
@@ -158,14 +173,14 @@ void ImageWindow::BuildSelectionOutline() {
       }
     };
     if (w > 0 && h > 0) {
-      fill(-1, mask.data());
-      fill(0, mask.data() + stride);
+      fill(-1, mask);
+      fill(0, mask + stride);
     }
     int left = w, top = h, right = -1, bottom = -1;
     for (int sy = 0; sy < h; ++sy) {
-      uint8_t* above = mask.data() + (static_cast<size_t>(sy) % 3) * stride;
-      uint8_t* here = mask.data() + (static_cast<size_t>(sy + 1) % 3) * stride;
-      uint8_t* below = mask.data() + (static_cast<size_t>(sy + 2) % 3) * stride;
+      uint8_t* above = mask + (static_cast<size_t>(sy) % 3) * stride;
+      uint8_t* here = mask + (static_cast<size_t>(sy + 1) % 3) * stride;
+      uint8_t* below = mask + (static_cast<size_t>(sy + 2) % 3) * stride;
       fill(sy + 1, below);
       for (int sx = 0; sx < w; ++sx) {
         size_t i = static_cast<size_t>(sx) + 1;
@@ -193,6 +208,7 @@ void ImageWindow::BuildSelectionOutline() {
         outlineBlocks_ += QRect(bx * kAntsBlock, by * kAntsBlock, kAntsBlock, kAntsBlock);
       }
     }
+    MemFreePtr(block);
   }
   AnimateSelection();
 }

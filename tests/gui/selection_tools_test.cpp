@@ -16,6 +16,7 @@
 #include "core/services.h"
 #include "engine/selection.h"
 #include "platform/platform.h"
+#include "platform/string_ids.h"
 #include "gui/app.h"
 #include "gui/image_window.h"
 #include "shell/commands.h"
@@ -202,6 +203,41 @@ TEST_F(SelectionToolsTest, TheOutlineIsTheEdgeOfTheSelectionAndFollowsTheScroll)
   Image()->FinishRedraw();
   EXPECT_TRUE(Image()->SelectionOutline().empty());
   EXPECT_FALSE(Image()->SelectionAnimating());
+}
+
+// Messages logged instead of shown in a box.
+class SelectionOutlineMemoryTest : public SelectionToolsTest {
+ protected:
+  void BeforeWindow() override { InstallHeadlessBackend(); }
+};
+
+// Without memory for its outline the selection stays and is not drawn; the
+// person is told once for the image, however often it is drawn again.
+TEST_F(SelectionOutlineMemoryTest, WithoutMemoryForTheOutlineTheSelectionStaysUndrawnAndIsToldOnce) {
+  for (int y = 100; y < 140; ++y)
+    for (int x = 100; x < 160; ++x) gBackupBits[static_cast<size_t>(y) * RowBytes() + (x >> 3)] |= 0x80 >> (x & 7);
+  memcpy(gWorkBits, gBackupBits, RowBytes() * gImage->height);
+  Choose(kToolMarquee);
+  Drag({{120, 160}, {199, 199}});
+  ASSERT_FALSE(Image()->SelectionOutline().empty());
+  std::vector<uint8_t> selected(gWorkBits, gWorkBits + RowBytes() * gImage->height);
+  ClearMessageLog();
+  for (int scroll : {90, 80}) {
+    MemFailNext(1);
+    Image()->SetScroll(scroll, 60);
+    Image()->FinishRedraw();
+    MemResetFailures();
+    EXPECT_TRUE(Image()->SelectionOutline().empty());
+    EXPECT_FALSE(Image()->SelectionAnimating());
+    EXPECT_TRUE(gDocument->Test(Flag::pixelSelection));
+    EXPECT_EQ(0, memcmp(selected.data(), gWorkBits, selected.size()));
+  }
+  ASSERT_EQ(MessageLog().size(), 1u);
+  EXPECT_EQ(MessageLog()[0].id, kStrNotEnoughMemory);
+  // With memory again the outline shows.
+  Image()->SetScroll(100, 60);
+  Image()->FinishRedraw();
+  EXPECT_FALSE(Image()->SelectionOutline().empty());
 }
 
 // A one-bit selection keeps only its selected black pixels in the working
