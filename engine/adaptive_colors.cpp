@@ -285,6 +285,35 @@ int ChooseAdaptivePalette(const ColorBins& bins, int wanted, uint8_t centers[][3
   return m;
 }
 
+namespace {
+
+// Labels with `id` the 4-connected cells of the code of cell c0, calling
+// visit(cell) for each in the order they are taken; their count.
+template <typename Visit>
+int32_t LabelArea(const uint8_t* codes, int cellsX, int cellsY, size_t c0, int32_t id, std::vector<int32_t>* label,
+                  std::vector<int32_t>* stack, Visit visit) {
+  (*label)[c0] = id;
+  int32_t n = 0;
+  stack->assign(1, static_cast<int32_t>(c0));
+  while (!stack->empty()) {
+    int32_t c = stack->back();
+    stack->pop_back();
+    ++n;
+    visit(c);
+    int x = c % cellsX, y = c / cellsX;
+    const int32_t next[4] = {x > 0 ? c - 1 : -1, x + 1 < cellsX ? c + 1 : -1, y > 0 ? c - cellsX : -1,
+                             y + 1 < cellsY ? c + cellsX : -1};
+    for (int32_t d : next) {
+      if (d < 0 || (*label)[static_cast<size_t>(d)] >= 0 || codes[d] != codes[c]) continue;
+      (*label)[static_cast<size_t>(d)] = id;
+      stack->push_back(d);
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
 void MergeSmallAreas(uint8_t* codes, int cellsX, int cellsY, const uint8_t centers[][3], int minCells, int keep) {
   if (minCells <= 1) return;
   const size_t cells = static_cast<size_t>(cellsX) * cellsY;
@@ -301,22 +330,7 @@ void MergeSmallAreas(uint8_t* codes, int cellsX, int cellsY, const uint8_t cente
     parent.push_back(id);
     code.push_back(codes[c0]);
     start.push_back(static_cast<int32_t>(order.size()));
-    label[c0] = id;
-    stack.assign(1, static_cast<int32_t>(c0));
-    while (!stack.empty()) {
-      int32_t c = stack.back();
-      stack.pop_back();
-      order.push_back(c);
-      int x = c % cellsX, y = c / cellsX;
-      const int32_t next[4] = {x > 0 ? c - 1 : -1, x + 1 < cellsX ? c + 1 : -1, y > 0 ? c - cellsX : -1,
-                               y + 1 < cellsY ? c + cellsX : -1};
-      for (int32_t d : next) {
-        if (d < 0 || label[static_cast<size_t>(d)] >= 0 || codes[d] != codes[c]) continue;
-        label[static_cast<size_t>(d)] = id;
-        stack.push_back(d);
-      }
-    }
-    size.push_back(static_cast<int32_t>(order.size()) - start.back());
+    size.push_back(LabelArea(codes, cellsX, cellsY, c0, id, &label, &stack, [&](int32_t c) { order.push_back(c); }));
   }
   const int32_t areas = static_cast<int32_t>(parent.size());
   start.push_back(static_cast<int32_t>(order.size()));
@@ -383,22 +397,7 @@ void MergeNearAreas(uint8_t* codes, int cellsX, int cellsY, const uint8_t center
     int32_t id = static_cast<int32_t>(parent.size());
     parent.push_back(id);
     code.push_back(codes[c0]);
-    label[c0] = id;
-    int32_t n = 0;
-    stack.assign(1, static_cast<int32_t>(c0));
-    while (!stack.empty()) {
-      int32_t c = stack.back();
-      stack.pop_back();
-      ++n;
-      int x = c % cellsX, y = c / cellsX;
-      const int32_t next[4] = {x > 0 ? c - 1 : -1, x + 1 < cellsX ? c + 1 : -1, y > 0 ? c - cellsX : -1,
-                               y + 1 < cellsY ? c + cellsX : -1};
-      for (int32_t d : next) {
-        if (d < 0 || label[static_cast<size_t>(d)] >= 0 || codes[d] != codes[c]) continue;
-        label[static_cast<size_t>(d)] = id;
-        stack.push_back(d);
-      }
-    }
+    const int32_t n = LabelArea(codes, cellsX, cellsY, c0, id, &label, &stack, [](int32_t) {});
     size.push_back(n);
     const Lab& own = lab[codes[c0]];
     sum.push_back({own.l * n, own.a * n, own.b * n});
