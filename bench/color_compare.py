@@ -44,6 +44,10 @@ PICTURES = [
     ("fossa-photo", "/usr/share/backgrounds/Fossa_by_Jasper_Roks.jpg", "photograph, JPEG", 480),
     ("bird-photo", "/usr/share/inkscape/pixmaps/ticotico.jpg", "photograph, JPEG", 0),
     ("anniversary-logo", "/usr/share/qt6/doc/global/template/style/theqtcompany.png", "flat logo", 0),
+    # Inkscape's drawings, drawn into pixels by rsvg-convert at the width given.
+    ("inkscape-tiger", "/usr/share/inkscape/examples/tiger.svgz", "drawing, SVG", 500),
+    ("inkscape-car", "/usr/share/inkscape/examples/car.svgz", "drawing, SVG", 500),
+    ("inkscape-tessellation", "/usr/share/inkscape/examples/tesselation-P3.svg", "tessellation, SVG", 500),
 ]
 
 VTRACE_JS = r"""
@@ -167,6 +171,9 @@ def main():
             continue
         base = os.path.join(work, name)
         scale = ["-resize", "%dx" % width] if width else []
+        if src.endswith((".svg", ".svgz")):
+            run(["rsvg-convert", "-w", str(width), "-o", base + "-drawn.png", src])
+            src, scale = base + "-drawn.png", []
         flat = [src] + scale + ["-background", "white", "-alpha", "remove", "-alpha", "off", "-depth", "8",
                                 "-units", "PixelsPerInch", "-density", "72"]
         run(["convert"] + flat + ["-type", "TrueColor", base + ".tif"])
