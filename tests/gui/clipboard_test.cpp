@@ -232,12 +232,7 @@ TEST_F(ClipboardTest, DroppedPictureDataOpensAsANewImage) {
     }
     QMimeData data;
     data.setData(QLatin1String(c.type), QByteArray::fromStdString(ReadFileBytes(c.file)));
-    QPoint at = window_->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window_, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window_, &drop);
+    EXPECT_TRUE(DropOnWindow(&data));
     ASSERT_TRUE(QTest::qWaitFor([] { return gDocument->imageWindow != nullptr; }));
     EXPECT_STREQ(gImage->path, "Untitled");
     EXPECT_FALSE(gDocument->Test(Flag::imageHasFile));

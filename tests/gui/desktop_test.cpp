@@ -161,12 +161,7 @@ TEST_F(DesktopTest, ADroppedFileOpensTheFirstOfThem) {
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromUtf8(sample.c_str())),
                 QUrl::fromLocalFile(QString::fromUtf8((Dir() + "/other.tif").c_str()))});
-  QPoint at = window_->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(window_, &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(window_, &drop);
+  EXPECT_TRUE(DropOnWindow(&data));
   ASSERT_TRUE(QTest::qWaitFor([] { return gDocument->imageWindow != nullptr; }));
   EXPECT_STREQ(gImage->docName, sample.c_str());
   EXPECT_TRUE(gDocument->Test(Flag::artUntitled));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDropEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -79,6 +80,15 @@ void MainWindowTest::SetUp() {
   window_->resize(900, 700);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+}
+
+bool MainWindowTest::DropOnWindow(QMimeData* data) {
+  QPoint at = window_->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_, &drop);
+  return enter.isAccepted();
 }
 
 void MainWindowTest::TearDown() {

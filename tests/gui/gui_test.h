@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMimeData>
 
 #include <functional>
 
@@ -60,6 +61,10 @@ class MainWindowTest : public GuiTest {
   void TearDown() override;
   // What a fixture sets after the start, before the window is made.
   virtual void BeforeWindow() {}
+  // Drags `data` onto the middle of the main window and drops it there, as
+  // a person drops files from a file manager; whether the window took the
+  // drag when it entered.
+  bool DropOnWindow(QMimeData* data);
 
   MainWindow* window_ = nullptr;
 };
